@@ -1,0 +1,49 @@
+// The floating-point environment of a run and the one way a result is stored.
+//
+// Formulas are evaluated in the x87 unit's extended format (64-bit
+// significand). Every store of a computed value into a 32-bit variable goes
+// through st(): an x87 store followed by a wait, so that an overflow or an
+// underflow of the store is delivered as SIGFPE at that very store and never
+// later, when something computed after it could already have reached the
+// report.
+#pragma once
+
+namespace orbset {
+
+using ext = long double;  // 80-bit x87 format on x86-64
+
+static_assert(sizeof(ext) >= 10 && __LDBL_MANT_DIG__ == 64,
+              "orbset needs the x87 extended format with a 64-bit significand");
+
+// Rounds x to 32 bits, to nearest with ties to even, trapping on overflow and
+// on a non-zero result below the normal range.
+inline float st(ext x) {
+  float f;
+  asm volatile("fstps %0\n\tfwait" : "=m"(f) : "t"(x) : "st");
+  return f;
+}
+
+// Sticky exception flags, in the bit layout shared by the x87 status word and
+// the SSE control register.
+enum fpflag : unsigned {
+  fp_invalid = 0x01,
+  fp_denormal = 0x02,
+  fp_divzero = 0x04,
+  fp_overflow = 0x08,
+  fp_underflow = 0x10,
+  fp_inexact = 0x20,
+};
+
+// Extended precision, round to nearest, traps on division by zero, overflow
+// and underflow; all sticky flags clear. Both the x87 unit and SSE are set so
+// that no stale flag survives from before the run.
+void fpsetup();
+
+// Everything masked, flags clear: the state to run the arithmetic without
+// traps (used by tools that must survive an overflow).
+void fpquiet();
+
+// The sticky flags raised so far by either unit.
+unsigned fpflags();
+
+}  // namespace orbset

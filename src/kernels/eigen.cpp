@@ -1,0 +1,141 @@
+#include "kernels/eigen.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+#include "common/fpenv.hpp"
+
+namespace orbset {
+
+namespace {
+
+// Every formula below is evaluated in ext, in the grouping written, and
+// rounded to 32 bits once, by st(), where it is stored. That grouping and the
+// one intermediate rounding in angle() decide the last bits of every result.
+
+constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
+constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
+
+constexpr int tri(int i) { return (i * i - i) / 2; }  // positions before column i
+
+// Sine and cosine of the rotation that removes a(l, m), and their products.
+struct angle {
+  float sinx, cosx, sinx2, cosx2, sincs;
+};
+
+angle rotation_angle(float all, float amm, float alm) {
+  float x = st(0.5L * (ext{all} - amm));
+  float y = st(-(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
+  if (x < 0) y = st(-ext{y});
+  // The inner root is rounded to 32 bits before 1 is added to it: the one
+  // intermediate rounding of the method.
+  const float s = st(__builtin_sqrtl(1.0L - ext{y} * y));
+  angle t;
+  t.sinx = st(ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+  t.sinx2 = st(ext{t.sinx} * t.sinx);
+  t.cosx = st(__builtin_sqrtl(1.0L - t.sinx2));
+  t.cosx2 = st(ext{t.cosx} * t.cosx);
+  t.sincs = st(ext{t.sinx} * t.cosx);
+  return t;
+}
+
+// (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
+inline void turn(float& p, float& q, const angle& t) {
+  const float x = st(ext{p} * t.cosx - ext{q} * t.sinx);
+  q = st(ext{p} * t.sinx + ext{q} * t.cosx);
+  p = x;
+}
+
+void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+  const int lq = tri(l), mq = tri(m);
+  const int ll = l + lq, mm = m + mq, lm = l + mq;
+  const int ilq = n * (l - 1), imq = n * (m - 1);
+  for (int i = 1; i <= n; ++i) {
+    if (i != l && i != m) {
+      const int iq = tri(i);
+      const int im = i < m ? i + mq : m + iq;
+      const int il = i < l ? i + lq : l + iq;
+      turn(a(il), a(im), t);
+    }
+    if (mv != 1) turn(r(ilq + i), r(imq + i), t);
+  }
+  const float all = a(ll), amm = a(mm), alm = a(lm);
+  float x = st((ext{alm} + alm) * t.sincs);
+  const float y = st((ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
+  x = st((ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
+  a(lm) = st((ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
+  a(ll) = y;
+  a(mm) = x;
+}
+
+// Strict exchange sort, largest first; equal values are never exchanged.
+void sort(vec400& a, vec400& r, int n, int mv) {
+  for (int i = 1; i <= n; ++i) {
+    for (int j = i; j <= n; ++j) {
+      const int ll = i + tri(i), mm = j + tri(j);
+      if (a(ll) < a(mm)) {
+        std::swap(a(ll), a(mm));
+        if (mv != 1)
+          for (int k = 1; k <= n; ++k) std::swap(r((i - 1) * n + k), r((j - 1) * n + k));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
+  eigen_counts c;
+  if (mv != 1) {
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) r((j - 1) * n + i) = i == j ? 1.0f : 0.0f;
+  }
+
+  float anorm = 0.0f;
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) {
+      const float v = a(i + tri(j));
+      anorm = st(ext{v} * v + anorm);
+    }
+
+  if (anorm > 0) {
+    anorm = st(__builtin_sqrtl(ext{anorm}) * root2);
+    const float anrmx = st(ext{anorm} * range / n);
+    float thr = anorm;
+    for (;;) {
+      thr = st(ext{thr} / n);  // next threshold level
+      ++c.levels;
+      bool rotated;
+      do {  // sweep until a sweep makes no rotation
+        rotated = false;
+        ++c.sweeps;
+        for (int l = 1; l < n; ++l)
+          for (int m = l + 1; m <= n; ++m) {
+            const int lm = l + tri(m);
+            if (__builtin_fabsf(a(lm)) < thr) continue;
+            rotated = true;
+            ++c.rotations;
+            rotate(a, r, n, mv, l, m, rotation_angle(a(l + tri(l)), a(m + tri(m)), a(lm)));
+          }
+      } while (rotated);
+      if (thr <= anrmx) break;
+    }
+  }
+
+  sort(a, r, n, mv);
+  if (counts) *counts = c;
+}
+
+bool endless(const vec400& a, int n) {
+  bool nonfinite = false, coupled = false;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) {
+      const auto bits = std::bit_cast<std::uint32_t>(a(i + tri(j)));
+      if ((bits & 0x7F800000u) == 0x7F800000u) nonfinite = true;
+      if (i != j && (bits & 0x7FFFFFFFu) != 0) coupled = true;
+    }
+  return nonfinite && coupled;
+}
+
+}  // namespace orbset

@@ -1,0 +1,134 @@
+#include "run/decimal.hpp"
+
+#include <bit>
+
+namespace orbset {
+
+namespace {
+
+// Unsigned integer of up to 384 bits, least significant limb first. Large
+// enough for 2^64 * 10^66 and for 10^70 shifted by 25 bits, the worst cases
+// left after the range tests below.
+struct big {
+  static constexpr int limbs = 12;
+  std::uint32_t w[limbs] = {};
+
+  explicit big(std::uint64_t v) {
+    w[0] = static_cast<std::uint32_t>(v);
+    w[1] = static_cast<std::uint32_t>(v >> 32);
+  }
+
+  void mul10() {
+    std::uint64_t carry = 0;
+    for (auto& x : w) {
+      std::uint64_t t = std::uint64_t{x} * 10 + carry;
+      x = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+  }
+
+  void shl(int s) {
+    int q = s / 32, r = s % 32;
+    for (int i = limbs - 1; i >= 0; --i) {
+      std::uint64_t hi = i - q >= 0 ? w[i - q] : 0;
+      std::uint64_t lo = i - q - 1 >= 0 ? w[i - q - 1] : 0;
+      w[i] = static_cast<std::uint32_t>(((hi << 32 | lo) << r) >> 32);
+    }
+  }
+
+  void shr1() {
+    for (int i = 0; i < limbs; ++i)
+      w[i] = (w[i] >> 1) | (i + 1 < limbs ? w[i + 1] << 31 : 0);
+  }
+
+  int bits() const {
+    for (int i = limbs - 1; i >= 0; --i)
+      if (w[i]) return i * 32 + std::bit_width(w[i]);
+    return 0;
+  }
+
+  bool zero() const { return bits() == 0; }
+
+  friend int cmp(const big& a, const big& b) {
+    for (int i = limbs - 1; i >= 0; --i)
+      if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+    return 0;
+  }
+
+  void sub(const big& b) {
+    std::int64_t borrow = 0;
+    for (int i = 0; i < limbs; ++i) {
+      std::int64_t t = std::int64_t{w[i]} - b.w[i] - borrow;
+      borrow = t < 0;
+      w[i] = static_cast<std::uint32_t>(t);
+    }
+  }
+};
+
+int decimal_digits(std::uint64_t v) {
+  int d = 0;
+  for (; v; v /= 10) ++d;
+  return d;
+}
+
+// floor(num / den) for a quotient below 2^26; num is left as the remainder.
+std::uint32_t divide(big& num, big den) {
+  den.shl(25);
+  std::uint32_t q = 0;
+  for (int b = 25; b >= 0; --b) {
+    if (cmp(num, den) >= 0) {
+      num.sub(den);
+      q |= 1u << b;
+    }
+    den.shr1();
+  }
+  return q;
+}
+
+}  // namespace
+
+float decimal_to_float(bool neg, std::uint64_t digits, int exp10) {
+  const std::uint32_t sign = neg ? 0x80000000u : 0u;
+  constexpr std::uint32_t inf = 0x7F800000u;
+  if (digits == 0) return std::bit_cast<float>(sign);
+
+  // The value lies in [10^(d-1+e), 10^(d+e)). Below 10^-46 it is under half
+  // the smallest subnormal (2^-150 = 7.0e-46) and rounds to zero; from 10^39
+  // on it is beyond the largest finite value and its rounding boundary.
+  const int d = decimal_digits(digits);
+  if (exp10 <= -46 - d) return std::bit_cast<float>(sign);
+  if (exp10 >= 40 - d) return std::bit_cast<float>(sign | inf);
+
+  big num(digits), den(1);
+  for (int i = 0; i < exp10; ++i) num.mul10();
+  for (int i = 0; i < -exp10; ++i) den.mul10();
+
+  // Scale by 2^k so that the quotient has 24 bits, 2^23 <= q < 2^24; below the
+  // normal range k stops at 149 and q is the subnormal significand.
+  int k = 23 - (num.bits() - den.bits());
+  for (;;) {
+    if (k > 149) k = 149;
+    big n2 = num, d2 = den;
+    if (k >= 0) n2.shl(k); else d2.shl(-k);
+    big rem = n2;
+    std::uint32_t q = divide(rem, d2);
+    if (q < (1u << 23) && k < 149) { ++k; continue; }
+    if (q >= (1u << 24)) { --k; continue; }
+
+    // Round half to even on the remainder.
+    big twice = rem;
+    twice.shl(1);
+    int c = cmp(twice, d2);
+    if (c > 0 || (c == 0 && (q & 1u))) ++q;
+    if (q == 0) return std::bit_cast<float>(sign);
+
+    // For k = 149 the pattern is q itself (a subnormal, or 2^23 = the smallest
+    // normal); each step of k below 149 adds one to the exponent field, and a
+    // rounding carry to 2^24 moves into the exponent by the same addition.
+    std::uint32_t bits = (static_cast<std::uint32_t>(149 - k) << 23) + q;
+    if (bits >= inf) bits = inf;
+    return std::bit_cast<float>(sign | bits);
+  }
+}
+
+}  // namespace orbset

@@ -1,0 +1,62 @@
+// The input deck reader: title, order and matrix cards in fixed columns,
+// read forward through a fixed buffer, one card per operation.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/arrays.hpp"
+
+namespace orbset {
+
+inline constexpr int title_len = 68;
+
+class deck {
+ public:
+  // Reads the open descriptor fd; readable is false when the file could only
+  // be obtained for writing, which makes the first read an error stop.
+  deck(int fd, bool readable);
+  // A deck held in memory (tools and the fuzzer).
+  deck(const char* data, std::size_t size);
+  deck(const deck&) = delete;
+  deck& operator=(const deck&) = delete;
+
+  // The title card into name; false, with name untouched, when the deck has
+  // ended before the card.
+  bool rdtitl(char (&name)[title_len]);
+  // The order card: both fields are read before either is used.
+  void rdord(int& n, int& ne);
+  // Matrix card i into a(i, 1) ... a(i, i).
+  void rdrow(mat20& a, int i);
+
+  // Line of the deck on which the last card began, counting from 1.
+  int line() const { return line_; }
+
+ private:
+  int get();
+  int peek();
+  void fill();
+  void begin_card(const char* what, int row);
+  int field(char* out, int width, bool numeric);
+  void finish_card();
+  [[noreturn]] void fail(const std::string& why, int col0, int len) const;
+
+  int fd_;
+  bool readable_;
+  const char* data_;
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+
+  // The card being read.
+  const char* what_ = "";
+  int row_ = 0;
+  int line_ = 0;
+  int col_ = 0;
+  bool ended_ = false;  // its line end (or the end of the file) was met
+  bool taken_ = false;  // a character of it went into a field
+
+  char buf_[1 << 16];
+};
+
+}  // namespace orbset

@@ -1,0 +1,145 @@
+#include "run/driver.hpp"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "common/fpenv.hpp"
+#include "kernels/eigen.hpp"
+#include "kernels/matvec.hpp"
+#include "run/analysis.hpp"
+#include "run/deck.hpp"
+#include "run/fields.hpp"
+#include "run/report.hpp"
+#include "run/state.hpp"
+
+namespace orbset {
+
+namespace {
+
+constexpr int jkl = 900;  // shown on both marker lines
+
+void say(const std::string& text) {
+  // Standard error is unbuffered: each text goes out in one write, LF ended.
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left) {
+    ssize_t k = ::write(2, p, left);
+    if (k <= 0) return;
+    p += k;
+    left -= static_cast<std::size_t>(k);
+  }
+}
+
+std::string card_place(const deck& in) {
+  return std::string(deck_name) + ", line " + std::to_string(in.line());
+}
+
+// Blocks beyond the fixed arrays, or with more electrons than orbitals can
+// hold, are refused right after their order card.
+void check_limits(const deck& in, const runstate& s) {
+  const std::string where = "while checking the order card of " + card_place(in);
+  if (s.n > nmax)
+    throw run_failure{where, "Order " + std::to_string(s.n) + " exceeds the capacity of " +
+                                 std::to_string(nmax) + " centres"};
+  const int most = 2 * (s.n > 0 ? s.n : 0);
+  if (s.ne > most)
+    throw run_failure{where, "Electron count " + std::to_string(s.ne) + " exceeds " +
+                                 std::to_string(most) + ", two for each of the " +
+                                 std::to_string(s.n > 0 ? s.n : 0) + " orbitals"};
+}
+
+void orderline(report& out, int n, int ne) {
+  char fn[2], fe[2];
+  intfld(n, 2, fn);
+  intfld(ne, 2, fe);
+  out.putlin("0ORDER =" + std::string(fn, 2) + ";    NO.OF ELECTS =" + std::string(fe, 2));
+}
+
+}  // namespace
+
+void blocks(deck& in, report& out, runstate& s) {
+  try {
+    out.replace();
+    out.intlin(jkl);
+  } catch (run_failure& f) {
+    f.where = std::string("while writing the first marker line of ") + report_name;
+    throw;
+  }
+  out.intlin(jkl);
+
+  const std::string title_head = " HUECKEL CALCULATION ON";
+  while (in.rdtitl(s.name)) {
+    in.rdord(s.n, s.ne);
+    if (s.n == 0) break;
+    check_limits(in, s);
+    ++s.block;
+    const int first_line = in.line() - 1;
+
+    const std::string title(s.name, title_len);
+    out.putlin("1");
+    out.putlin(title_head + title);
+    orderline(out, s.n, s.ne);
+    out.putlin("0INPUT ENERGY MATRIX");
+    for (int i = 1; i <= s.n; ++i) {
+      in.rdrow(s.a, i);
+      out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22);
+    }
+
+    matvec(s.a, s.av, s.n, 1, out);
+    if (endless(s.av, s.n))
+      throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
+                            deck_name + ", lines " + std::to_string(first_line) + "-" +
+                            std::to_string(in.line()),
+                        "Block " + std::to_string(s.block) +
+                            ": a matrix element is not finite, so the eigen-solver cannot "
+                            "converge"};
+    eigen(s.av, s.cv, s.n, 0);
+    analyse(s, out);
+    out.putlin("0END OF " + title);
+  }
+
+  out.putlin({});
+  out.putlin({});
+  out.putlin({});
+  out.putlin("     THAT'S YER LOT, MATE!");
+}
+
+void error_lines(const run_failure& f) {
+  say("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
+}
+
+int run(deck& in, report& out, runstate& s) {
+  try {
+    try {
+      blocks(in, out, s);
+    } catch (run_halt&) {
+    }
+    out.flush();
+  } catch (const run_failure& f) {
+    error_lines(f);
+    out.flush_quietly();
+    return 2;
+  }
+
+  static constexpr struct {
+    unsigned flag;
+    const char* name;
+  } listed[] = {{fp_invalid, "IEEE_INVALID_FLAG"},
+                {fp_divzero, "IEEE_DIVIDE_BY_ZERO"},
+                {fp_overflow, "IEEE_OVERFLOW_FLAG"},
+                {fp_underflow, "IEEE_UNDERFLOW_FLAG"},
+                {fp_denormal, "IEEE_DENORMAL"}};
+  const unsigned raised = fpflags();
+  std::string note = "Note: The following floating-point exceptions are signalling:";
+  bool any = false;
+  for (const auto& l : listed)
+    if (raised & l.flag) {
+      note += std::string(" ") + l.name;
+      any = true;
+    }
+  if (any) say(note + "\n");
+  return 0;
+}
+
+}  // namespace orbset

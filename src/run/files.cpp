@@ -1,0 +1,49 @@
+#include "run/files.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "run/failure.hpp"
+
+namespace orbset {
+
+namespace {
+
+int try_open(const char* name, int flags) {
+  for (;;) {
+    int fd = ::open(name, flags | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+}  // namespace
+
+opened open_rule(const char* name, const char* role) {
+  int fd = try_open(name, O_RDWR | O_CREAT);
+  if (fd >= 0) return {fd, true, true};
+  if (errno == EACCES || errno == EROFS) {
+    fd = try_open(name, O_RDONLY);
+    if (fd >= 0) return {fd, true, false};
+    if (errno == EACCES || errno == ENOENT) {
+      fd = try_open(name, O_WRONLY | O_CREAT);
+      if (fd >= 0) return {fd, false, true};
+    }
+  }
+
+  const int err = errno;
+  const std::string quoted = std::string("'") + name + "'";
+  std::string why;
+  if (err == ENOENT)
+    why = "File " + quoted + " does not exist";
+  else if (err == EACCES)
+    why = "Permission denied trying to open file " + quoted;
+  else if (err == EISDIR)
+    why = quoted + " is a directory";
+  else
+    why = syserr(err);
+  throw run_failure{std::string("while opening ") + role + " " + name, why};
+}
+
+}  // namespace orbset

@@ -1,0 +1,18 @@
+// Opening the deck and the report in the current directory.
+#pragma once
+
+namespace orbset {
+
+struct opened {
+  int fd;
+  bool can_read;
+  bool can_write;
+};
+
+// Read and write, creating the file owner-only; failing that for want of
+// access (or on a read-only file system) read only; failing that for want of
+// access or of the file, write only with creation. The last attempt's error
+// becomes a run_failure. The file is left at its start, its content intact.
+opened open_rule(const char* name, const char* role);
+
+}  // namespace orbset

@@ -1,0 +1,126 @@
+#include "run/numbers.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "run/decimal.hpp"
+
+namespace orbset {
+
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+bool alnum(char c) { return digit(c) || (upper(c) >= 'A' && upper(c) <= 'Z'); }
+
+// "inf" or "nan" at s[i], in any case, then only blanks ("nan" may carry an
+// empty pair of parentheses first); once a blank has come, letters and digits
+// are passed over too.
+bool word(const char* s, int i, int len, bool neg, float& out) {
+  const char w[3] = {upper(s[i]), upper(s[i + 1]), upper(s[i + 2])};
+  const bool inf = w[0] == 'I' && w[1] == 'N' && w[2] == 'F';
+  const bool nan = w[0] == 'N' && w[1] == 'A' && w[2] == 'N';
+  if (!inf && !nan) return false;
+  i += 3;
+  if (nan && i + 1 < len && s[i] == '(' && s[i + 1] == ')') i += 2;
+  bool blank = false;
+  for (; i < len; ++i) {
+    if (s[i] == ' ')
+      blank = true;
+    else if (!(blank && alnum(s[i])))
+      return false;
+  }
+  const std::uint32_t sign = neg ? 0x80000000u : 0u;
+  out = std::bit_cast<float>(sign | (inf ? 0x7F800000u : 0x7FC00000u));
+  return true;
+}
+
+}  // namespace
+
+bool intval(const char* s, int len, int& out) {
+  int i = 0;
+  while (i < len && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < len && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    if (++i == len) return false;
+  }
+  int v = 0;
+  for (; i < len; ++i) {
+    if (digit(s[i]))
+      v = v * 10 + (s[i] - '0');
+    else if (s[i] != ' ')
+      return false;
+  }
+  out = neg ? -v : v;
+  return true;
+}
+
+bool realval(const char* s, int len, float& out) {
+  if (len > 19) return false;  // wider than any field; keeps m and ex exact
+  int i = 0;
+  while (i < len && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < len && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    ++i;
+    while (i < len && s[i] == ' ') ++i;
+  }
+  if (i == len) {
+    out = 0.0f;  // blank, or a sign alone: positive zero
+    return true;
+  }
+  if (len - i >= 3 && (upper(s[i]) == 'I' || upper(s[i]) == 'N'))
+    return word(s, i, len, neg, out);
+
+  // Significand: at most 19 digits fit in m, and a field is 5 wide.
+  std::uint64_t m = 0;
+  int scale = 0;
+  bool point = false;
+  char opener = 0;
+  for (; i < len; ++i) {
+    const char c = s[i];
+    if (digit(c)) {
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) --scale;
+    } else if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (c == ' ') {
+    } else if (upper(c) == 'E' || upper(c) == 'D' || upper(c) == 'Q' || c == '+' || c == '-') {
+      opener = c;
+      ++i;
+      break;
+    } else {
+      return false;
+    }
+  }
+
+  // Exponent, opened by a letter or by its own sign.
+  int ex = 0;
+  if (opener) {
+    bool sign = opener == '+' || opener == '-';
+    bool eneg = opener == '-';
+    if (!sign) {
+      while (i < len && s[i] == ' ') ++i;
+      if (i == len) return false;
+      if (s[i] == '+' || s[i] == '-') {
+        sign = true;
+        eneg = s[i++] == '-';
+      }
+    }
+    if (sign && i == len) return false;
+    for (; i < len; ++i) {
+      if (digit(s[i]))
+        ex = ex * 10 + (s[i] - '0');
+      else if (s[i] != ' ')
+        return false;
+    }
+    if (eneg) ex = -ex;
+  }
+
+  out = decimal_to_float(neg, m, ex + scale);
+  return true;
+}
+
+}  // namespace orbset

@@ -1,0 +1,103 @@
+#include "run/report.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "run/failure.hpp"
+#include "run/fields.hpp"
+
+namespace orbset {
+
+namespace {
+
+std::string writing() { return std::string("while writing the report ") + report_name; }
+
+}  // namespace
+
+report::report(int fd, bool writable) : fd_(fd), writable_(writable) {}
+
+void report::replace() {
+  if (!writable_) throw run_failure{writing(), "Cannot write to file opened for READ"};
+  if (fd_ < 0) return;
+  // Only a file that holds text is cut: a device such as /dev/null or
+  // /dev/full has nothing to remove and refuses the cut.
+  struct stat sb;
+  if (::fstat(fd_, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0 &&
+      ::ftruncate(fd_, 0) != 0)
+    throw run_failure{writing(), syserr(errno)};
+}
+
+void report::need(std::size_t len) {
+  if (!writable_) throw run_failure{writing(), "Cannot write to file opened for READ"};
+  if (used_ + len > sizeof buf_) write_out();
+}
+
+void report::write_out() {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < used_) {
+    ssize_t k = ::write(fd_, buf_ + done, used_ - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      int err = k < 0 ? errno : EIO;
+      // Keep what was not written in front so that a later flush retries it.
+      std::memmove(buf_, buf_ + done, used_ - done);
+      used_ -= done;
+      total_ += done;
+      throw run_failure{writing(), syserr(err)};
+    }
+    done += static_cast<std::size_t>(k);
+  }
+  total_ += used_;
+  used_ = 0;
+}
+
+void report::flush() {
+  if (used_) write_out();
+}
+
+void report::flush_quietly() noexcept {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < used_) {
+    ssize_t k = ::write(fd_, buf_ + done, used_ - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    done += static_cast<std::size_t>(k);
+  }
+  total_ += done;
+  used_ = 0;
+}
+
+void report::putlin(std::string_view text) {
+  need(text.size() + 2);
+  std::memcpy(buf_ + used_, text.data(), text.size());
+  used_ += text.size();
+  buf_[used_++] = '\r';
+  buf_[used_++] = '\n';
+}
+
+void report::intlin(std::int32_t k) {
+  char line[12];
+  line[0] = ' ';
+  intfld(k, 11, line + 1);
+  putlin({line, sizeof line});
+}
+
+void report::rowlin(const float* v, int count, int stride, int w, int d, int per) {
+  if (count <= 0) return putlin({});
+  for (int first = 0; first < count; first += per) {
+    const int k = count - first < per ? count - first : per;
+    need(static_cast<std::size_t>(1 + k * w + 2));
+    char* p = buf_ + used_;
+    *p++ = ' ';
+    for (int i = 0; i < k; ++i, p += w) fixfld(v[(first + i) * stride], w, d, p);
+    *p++ = '\r';
+    *p++ = '\n';
+    used_ = static_cast<std::size_t>(p - buf_);
+  }
+}
+
+}  // namespace orbset

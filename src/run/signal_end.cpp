@@ -1,0 +1,95 @@
+#include "run/signal_end.hpp"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/report.hpp"
+
+namespace orbset {
+
+namespace {
+
+report* active = nullptr;
+
+// A demangling buffer made at start-up (the demangler wants heap memory it
+// may grow), large enough that it never grows inside the handler.
+constexpr std::size_t namebuf_len = 4096;
+char* namebuf = nullptr;
+
+void out(const char* s) {
+  std::size_t left = std::strlen(s);
+  while (left) {
+    ssize_t k = ::write(2, s, left);
+    if (k <= 0) return;
+    s += k;
+    left -= static_cast<std::size_t>(k);
+  }
+}
+
+// The handler runs in place of an arithmetic instruction of the program's own
+// code, never inside the C library, so the name lookup below cannot meet a
+// lock or a heap that the interrupted code holds.
+void backtrace_lines() {
+  void* frames[64];
+  const int count = ::backtrace(frames, 64);
+  // Frame 0 is this handler and frame 1 the signal return trampoline.
+  for (int i = 2; i < count; ++i) {
+    char line[600];
+    const char* fn = "??";
+    Dl_info info;
+    if (::dladdr(frames[i], &info) && info.dli_sname) {
+      fn = info.dli_sname;
+      std::size_t len = namebuf_len;
+      int status = 1;
+      if (namebuf && abi::__cxa_demangle(fn, namebuf, &len, &status) == namebuf && status == 0)
+        fn = namebuf;
+    }
+    std::snprintf(line, sizeof line, "#%d  %p in %.500s\n", i - 2, frames[i], fn);
+    out(line);
+  }
+}
+
+void handler(int) {
+  out("\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+      "operation.\n\nBacktrace for this error:\n");
+  backtrace_lines();
+  if (active) active->flush_quietly();
+
+  // Die of the signal itself, without leaving a core file behind.
+  struct rlimit none = {0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  ::signal(SIGFPE, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGFPE);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGFPE);
+  ::_exit(128 + SIGFPE);
+}
+
+}  // namespace
+
+void install_signal_end() {
+  // The first backtrace loads the unwinder; do it now rather than in the
+  // handler.
+  void* warm[2];
+  ::backtrace(warm, 2);
+  namebuf = static_cast<char*>(std::malloc(namebuf_len));
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGFPE, &sa, nullptr);
+}
+
+void signal_end_report(report* r) { active = r; }
+
+}  // namespace orbset
