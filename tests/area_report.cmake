@@ -1,0 +1,2 @@
+orbset_test(worked_report_test ${CMAKE_CURRENT_LIST_DIR}/worked_report_test.cpp)
+target_link_libraries(worked_report_test PRIVATE orbset_e2e)
