@@ -73,7 +73,7 @@ void report::flush_quietly() noexcept {
 
 void report::putlin(std::string_view text) {
   need(text.size() + 2);
-  std::memcpy(buf_ + used_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(buf_ + used_, text.data(), text.size());
   used_ += text.size();
   buf_[used_++] = '\r';
   buf_[used_++] = '\n';

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <sys/resource.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,11 +38,18 @@ void out(const char* s) {
 // The handler runs in place of an arithmetic instruction of the program's own
 // code, never inside the C library, so the name lookup below cannot meet a
 // lock or a heap that the interrupted code holds.
-void backtrace_lines() {
+void backtrace_lines(const void* pc) {
   void* frames[64];
   const int count = ::backtrace(frames, 64);
-  // Frame 0 is this handler and frame 1 the signal return trampoline.
-  for (int i = 2; i < count; ++i) {
+  // The lines start at the instruction that trapped; the frames above it
+  // are this handler and the signal machinery.
+  int first = 2;
+  for (int i = 0; i < count; ++i)
+    if (frames[i] == pc) {
+      first = i;
+      break;
+    }
+  for (int i = first; i < count; ++i) {
     char line[600];
     const char* fn = "??";
     Dl_info info;
@@ -52,15 +60,16 @@ void backtrace_lines() {
       if (namebuf && abi::__cxa_demangle(fn, namebuf, &len, &status) == namebuf && status == 0)
         fn = namebuf;
     }
-    std::snprintf(line, sizeof line, "#%d  %p in %.500s\n", i - 2, frames[i], fn);
+    std::snprintf(line, sizeof line, "#%d  %p in %.500s\n", i - first, frames[i], fn);
     out(line);
   }
 }
 
-void handler(int) {
+void handler(int, siginfo_t*, void* context) {
   out("\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
       "operation.\n\nBacktrace for this error:\n");
-  backtrace_lines();
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  backtrace_lines(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]));
   if (active) active->flush_quietly();
 
   // Die of the signal itself, without leaving a core file behind.
@@ -85,7 +94,8 @@ void install_signal_end() {
   namebuf = static_cast<char*>(std::malloc(namebuf_len));
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
+  sa.sa_sigaction = handler;
+  sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGFPE, &sa, nullptr);
 }
