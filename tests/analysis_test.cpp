@@ -1,0 +1,169 @@
+// The orbital analysis on the results of the solver: energies, occupation,
+// total energy, bond orders with the clearing and the bonding mask.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/fpenv.hpp"
+#include "kernels/eigen.hpp"
+#include "kernels/matvec.hpp"
+#include "run/analysis.hpp"
+#include "run/report.hpp"
+#include "run/state.hpp"
+
+namespace orbset {
+namespace {
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// One block carried through matvec, eigen and the analysis, as the driver
+// does it; the lines the analysis writes are kept.
+struct block {
+  runstate s;
+  std::vector<std::string> lines;
+
+  block(int n, int ne, std::vector<std::vector<float>> rows) {
+    fpsetup();
+    s.n = n;
+    s.ne = ne;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) s.a(i, j) = rows[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+    FILE* f = std::tmpfile();
+    {
+      report out(fileno(f), true);
+      matvec(s.a, s.av, n, 1, out);
+      eigen(s.av, s.cv, n, 0);
+      analyse(s, out);
+      out.flush();
+    }
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    fpquiet();
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(text.substr(at, end - at));
+  }
+};
+
+TEST(Analysis, TwoCentresTwoElectrons) {
+  block b(2, 2, {{0}, {1, 0}});
+  EXPECT_EQ(b.s.e[0], -1.0f);
+  EXPECT_EQ(b.s.e[1], 1.0f);
+  EXPECT_EQ(b.s.nd, 1);
+  EXPECT_EQ(b.s.nd2, 2);
+  EXPECT_EQ(b.s.et, -2.0f);
+  EXPECT_EQ(bits(b.s.c(1, 1)), 0x3F3504F4u);
+  EXPECT_EQ(bits(b.s.c(1, 2)), 0x3F3504F3u);
+  EXPECT_EQ(bits(b.s.c(2, 1)), 0xBF3504F3u);
+  EXPECT_EQ(bits(b.s.c(2, 2)), 0x3F3504F4u);
+  // 2 c11^2 and 2 c12^2 with c11, c12 one unit in the last place either side
+  // of 1/sqrt(2): 1 + 2^-23 and 1 - 2^-24.
+  EXPECT_EQ(b.s.p(1, 1), 0x1.000002p0f);
+  EXPECT_EQ(b.s.p(2, 1), 1.0f);
+  EXPECT_EQ(b.s.p(2, 2), 0x1.fffffep-1f);
+  EXPECT_EQ(b.s.el, 2.0f);
+  const std::vector<std::string> want = {
+      "0ENERGY EIGENVALUES", "  -1.0000  1.0000", "0TOTAL ENERGY =   -2.000000",
+      "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)",
+      "           2", "   0.7071  0.7071", "  -0.7071  0.7071",
+      "0BOND  ORDER / ELECTRON POPULATION MATRIX", "   1.0000", "   1.0000  1.0000",
+      "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =  2.000000"};
+  // The first line is the trace of the packing call made before the analysis.
+  EXPECT_EQ(std::vector<std::string>(b.lines.begin() + 1, b.lines.end()), want);
+}
+
+TEST(Analysis, TwoCentresThreeElectrons) {
+  block b(2, 3, {{0}, {1, 0}});
+  EXPECT_EQ(b.s.n1, 2);
+  EXPECT_EQ(b.s.et, -1.0f);
+  EXPECT_EQ(b.s.p(1, 1), 0x1.800002p0f);   // 1.50000012
+  EXPECT_EQ(b.s.p(2, 1), 0x1.fffffep-2f);  // 0.49999997
+  EXPECT_EQ(b.s.p(2, 2), 1.5f);
+  EXPECT_EQ(b.s.el, 3.0f);
+}
+
+TEST(Analysis, ChainOfFourMasksTheUnbondedEnds) {
+  block b(4, 4, {{0}, {1, 0}, {0, 1, 0}, {0, 0, 1, 0}});
+  EXPECT_EQ(b.s.et, -4.4721365f);
+  // Before the mask p(4, 1) is about -0.4472; centres 1 and 4 are not bonded,
+  // so it becomes a zero that keeps its sign. p(3, 1) and p(4, 2) are tiny
+  // and are cleared to +0.
+  EXPECT_EQ(bits(b.s.p(4, 1)), 0x80000000u);
+  EXPECT_EQ(bits(b.s.p(3, 1)), 0u);
+  EXPECT_EQ(bits(b.s.p(4, 2)), 0u);
+  const std::vector<std::string> want = {
+      "0ENERGY EIGENVALUES",
+      "  -1.6180 -0.6180  0.6180  1.6180",
+      "0TOTAL ENERGY =   -4.472136",
+      "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)",
+      "           4",
+      "   0.3717  0.6015  0.6015  0.3717",
+      "  -0.6015 -0.3717  0.3717  0.6015",
+      "   0.6015 -0.3717 -0.3717  0.6015",
+      "  -0.3717  0.6015 -0.6015  0.3717",
+      "0BOND  ORDER / ELECTRON POPULATION MATRIX",
+      "   1.0000",
+      "   0.8944  1.0000",
+      "   0.0000  0.4472  1.0000",
+      "  -0.0000  0.0000  0.8944  1.0000",
+      "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =  4.000000"};
+  EXPECT_EQ(std::vector<std::string>(b.lines.begin() + 1, b.lines.end()), want);
+}
+
+TEST(Analysis, OneCentre) {
+  struct row {
+    int ne;
+    float p11, et;
+  } rows[] = {{2, 2.0f, 1.5f}, {1, 1.0f, 0.75f}, {0, 0.0f, 0.0f}};
+  for (const auto& r : rows) {
+    block b(1, r.ne, {{-0.75f}});
+    EXPECT_EQ(b.s.e[0], 0.75f);
+    EXPECT_EQ(b.s.c(1, 1), 1.0f);
+    EXPECT_EQ(b.s.p(1, 1), r.p11) << r.ne;
+    EXPECT_EQ(b.s.et, r.et) << r.ne;
+    EXPECT_EQ(b.s.el, r.p11) << r.ne;
+  }
+}
+
+TEST(Analysis, EigenvalueOfPositiveZeroGivesNegativeZeroEnergy) {
+  block b(1, 0, {{0.0f}});
+  EXPECT_EQ(bits(b.s.e[0]), 0x80000000u);
+  EXPECT_EQ(b.lines[2], std::string(" ") + " -0.0000");  // the line's blank, then the field
+}
+
+TEST(Analysis, NoElectronsNoBondOrders) {
+  block b(3, 0, {{0}, {1, 0}, {0, 1, 0}});
+  EXPECT_EQ(b.s.et, 0.0f);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= i; ++j) EXPECT_EQ(bits(b.s.p(i, j)), 0u);
+  EXPECT_EQ(b.s.el, 0.0f);
+}
+
+// The bonding mask: bonded where the input element exceeds 1.0E-4 in
+// magnitude, unbonded below; an element equal to it counts as unbonded, so
+// the bond order becomes a signed zero instead of a product with 1.0E-4.
+TEST(Analysis, BondingMaskAtAndAroundTheThreshold) {
+  const float t = 1.0E-4f;
+  struct row {
+    float a21;
+    bool bonded;
+  } rows[] = {{t, false}, {-t, false}, {std::nextafter(t, 1.0f), true}, {std::nextafter(t, 0.0f), false}, {-1.0f, true}};
+  for (const auto& r : rows) {
+    // A strong diagonal split keeps the bond order above the clearing level.
+    block b(2, 2, {{1.0f}, {r.a21, 0.0f}});
+    EXPECT_EQ(b.s.a(2, 1), r.bonded ? 1.0f : 0.0f) << r.a21;
+    if (!r.bonded) {
+      EXPECT_EQ(b.s.p(2, 1), 0.0f) << r.a21;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orbset

@@ -1,0 +1,317 @@
+// The Jacobi solver on matrices whose spectra and vectors are known, bit for
+// bit where the arithmetic fixes them, and against an independent
+// double-precision solver on random matrices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "common/fpenv.hpp"
+#include "kernels/eigen.hpp"
+
+namespace orbset {
+namespace {
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
+
+// Packed triangle of the symmetric matrix with the given diagonal and the
+// listed off-diagonal elements.
+struct packed {
+  vec400 a;
+  int n;
+  packed(std::vector<float> diag, std::vector<std::pair<std::pair<int, int>, float>> off = {})
+      : n(static_cast<int>(diag.size())) {
+    for (int i = 1; i <= n; ++i) a(pos(i, i)) = diag[static_cast<std::size_t>(i - 1)];
+    for (auto& [ij, v] : off) a(pos(std::min(ij.first, ij.second), std::max(ij.first, ij.second))) = v;
+  }
+};
+
+packed chain(int n) {
+  std::vector<std::pair<std::pair<int, int>, float>> off;
+  for (int i = 1; i < n; ++i) off.push_back({{i, i + 1}, 1.0f});
+  return packed(std::vector<float>(static_cast<std::size_t>(n), 0.0f), off);
+}
+
+packed ring(int n) {
+  packed p = chain(n);
+  p.a(pos(1, n)) = 1.0f;
+  return p;
+}
+
+class Eigen : public ::testing::Test {
+ protected:
+  void SetUp() override { fpsetup(); }
+  void TearDown() override { fpquiet(); }
+};
+
+TEST_F(Eigen, TwoCentresBitForBit) {
+  packed p({0.0f, 0.0f}, {{{1, 2}, 1.0f}});
+  vec400 r;
+  eigen_counts c;
+  eigen(p.a, r, 2, 0, &c);
+  EXPECT_EQ(bits(p.a(1)), bits(1.0f));
+  EXPECT_EQ(bits(p.a(3)), bits(-1.0f));
+  EXPECT_EQ(bits(p.a(2)), bits(0x3p-25f));  // the residue of the one rotation
+  // 0x3F3504F4 and 0x3F3504F3 are the floats just above and below 1/sqrt(2).
+  EXPECT_EQ(bits(r(1)), 0x3F3504F4u);
+  EXPECT_EQ(bits(r(2)), 0x3F3504F3u);
+  EXPECT_EQ(bits(r(3)), 0xBF3504F3u);
+  EXPECT_EQ(bits(r(4)), 0x3F3504F4u);
+  EXPECT_EQ(c.levels, 21);
+  EXPECT_EQ(c.sweeps, 22);
+  EXPECT_EQ(c.rotations, 1);
+}
+
+void expect_columns(const vec400& r, int n, const std::vector<std::vector<double>>& cols, double tol) {
+  for (int k = 1; k <= n; ++k)
+    for (int i = 1; i <= n; ++i)
+      EXPECT_NEAR(r((k - 1) * n + i), cols[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i - 1)], tol)
+          << "vector " << k << " component " << i;
+}
+
+TEST_F(Eigen, ChainOfFour) {
+  packed p = chain(4);
+  vec400 r;
+  eigen_counts c;
+  eigen(p.a, r, 4, 0, &c);
+  EXPECT_EQ(c.levels, 11);
+  EXPECT_EQ(c.sweeps, 21);
+  EXPECT_EQ(c.rotations, 19);
+  // 2 cos(k pi / 5): the golden ratio and its inverse.
+  const double phi = (1 + std::sqrt(5.0)) / 2;
+  const double want[] = {phi, phi - 1, 1 - phi, -phi};
+  for (int k = 1; k <= 4; ++k) EXPECT_NEAR(p.a(pos(k, k)), want[k - 1], 1e-6);
+  expect_columns(r, 4,
+                 {{0.3717, 0.6015, 0.6015, 0.3717},
+                  {-0.6015, -0.3717, 0.3717, 0.6015},
+                  {0.6015, -0.3717, -0.3717, 0.6015},
+                  {-0.3717, 0.6015, -0.6015, 0.3717}},
+                 0.5e-4);
+}
+
+TEST_F(Eigen, RingOfSixKeepsItsDegeneratePairsApart) {
+  packed p = ring(6);
+  vec400 r;
+  eigen_counts c;
+  eigen(p.a, r, 6, 0, &c);
+  EXPECT_EQ(c.levels, 9);
+  EXPECT_EQ(c.sweeps, 18);
+  EXPECT_EQ(c.rotations, 41);
+  const float want[] = {1.9999996f, 1.0f, 0.99999994f, -0.99999976f, -1.0f, -2.0f};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(bits(p.a(pos(k, k))), bits(want[k - 1])) << k;
+  expect_columns(r, 6,
+                 {{0.4082, 0.4082, 0.4082, 0.4082, 0.4082, 0.4082},
+                  {0.1037, -0.4400, -0.5437, -0.1037, 0.4400, 0.5437},
+                  {-0.5680, -0.3738, 0.1942, 0.5680, 0.3738, -0.1942},
+                  {-0.2888, -0.2885, 0.5774, -0.2888, -0.2885, 0.5774},
+                  {0.4999, -0.5001, 0.0001, 0.4999, -0.5001, 0.0001},
+                  {-0.4082, 0.4082, -0.4082, 0.4082, -0.4082, 0.4082}},
+                 0.5e-4);
+}
+
+// anrmx is about 1e-6/n of the first norm, so the number of threshold levels
+// depends on n alone: the smallest L with n^-L <= 1e-6/n, give or take the
+// rounding of thr and anrmx, which decides only for n = 10.
+TEST_F(Eigen, ThresholdLevelsFollowFromTheOrder) {
+  const int levels[21] = {0, 0, 21, 14, 11, 10, 9, 9, 8, 8, 0, 7, 7, 7, 7, 7, 6, 6, 6, 6, 6};
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> u(-1.5f, 1.5f);
+  for (int n = 2; n <= 20; ++n) {
+    for (int trial = 0; trial < 3; ++trial) {
+      packed p = trial == 0 ? chain(n) : packed(std::vector<float>(static_cast<std::size_t>(n), 0.0f));
+      if (trial > 0)
+        for (int j = 1; j <= n; ++j)
+          for (int i = 1; i <= j; ++i) p.a(pos(i, j)) = u(gen);
+      vec400 r;
+      eigen_counts c;
+      eigen(p.a, r, n, 0, &c);
+      if (n == 10) {
+        EXPECT_TRUE(c.levels == 7 || c.levels == 8) << "n = 10, levels " << c.levels;
+      } else {
+        EXPECT_EQ(c.levels, levels[n]) << "n = " << n;
+      }
+    }
+  }
+}
+
+struct sort_case {
+  std::vector<float> diag;
+  std::vector<float> values;  // diagonal after the call
+  std::vector<int> units;     // column k is the unit vector e_units[k]
+};
+
+// Without off-diagonal elements nothing rotates and the strict exchange sort
+// alone decides: among equal values the order its exchanges leave, which is
+// not the order before the sort.
+TEST_F(Eigen, ExchangeSortOrderAmongEqualValues) {
+  const sort_case cases[] = {
+      {{1, 2, 3}, {3, 2, 1}, {3, 2, 1}},
+      {{2, 2, 3}, {3, 2, 2}, {3, 2, 1}},
+      {{1, 3, 3}, {3, 3, 1}, {2, 3, 1}},
+      {{5, 5, 5}, {5, 5, 5}, {1, 2, 3}},
+  };
+  for (const auto& sc : cases) {
+    packed p(sc.diag);
+    vec400 r;
+    eigen_counts c;
+    eigen(p.a, r, 3, 0, &c);
+    EXPECT_EQ(c.rotations, 0);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(p.a(pos(k, k)), sc.values[static_cast<std::size_t>(k - 1)]);
+      for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(r((k - 1) * 3 + i), i == sc.units[static_cast<std::size_t>(k - 1)] ? 1.0f : 0.0f)
+            << "diag " << sc.diag[0] << sc.diag[1] << sc.diag[2] << " column " << k << " row " << i;
+    }
+  }
+}
+
+TEST_F(Eigen, ValuesOnlyLeavesVectorsAloneAndGivesTheSameBits) {
+  packed with = ring(6), without = ring(6);
+  vec400 r, untouched;
+  for (int k = 1; k <= 400; ++k) untouched(k) = static_cast<float>(k);
+  vec400 r2 = untouched;
+  eigen(with.a, r, 6, 0);
+  eigen(without.a, r2, 6, 1);
+  for (int k = 1; k <= 21; ++k) EXPECT_EQ(bits(with.a(k)), bits(without.a(k))) << k;
+  for (int k = 1; k <= 400; ++k) EXPECT_EQ(bits(r2(k)), bits(untouched(k))) << k;
+}
+
+TEST_F(Eigen, SmallOrders) {
+  packed one({-0.75f});
+  vec400 r;
+  r(2) = 9.0f;
+  eigen(one.a, r, 1, 0);
+  EXPECT_EQ(one.a(1), -0.75f);
+  EXPECT_EQ(r(1), 1.0f);
+  EXPECT_EQ(r(2), 9.0f);  // positions beyond n*n are never touched
+
+  for (int n : {0, -3}) {
+    vec400 a, v;
+    a(1) = 4.0f;
+    v(1) = 5.0f;
+    eigen(a, v, n, 0);
+    EXPECT_EQ(a(1), 4.0f);
+    EXPECT_EQ(v(1), 5.0f);
+  }
+}
+
+TEST(Endless, NonFiniteWithCouplingOnly) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    std::vector<float> diag;
+    float off;
+    bool endless;
+  } rows[] = {
+      {{0, 0}, 1.0f, false},   {{inf, 0}, 1.0f, true},  {{inf, 0}, 0.0f, false},
+      {{nan, 0}, -0.0f, false}, {{0, 0}, nan, true},     {{0, 0}, inf, true},
+      {{0, 0}, -inf, true},
+  };
+  for (const auto& rw : rows) {
+    packed p(rw.diag, {{{1, 2}, rw.off}});
+    EXPECT_EQ(endless(p.a, 2), rw.endless) << rw.diag[0] << " " << rw.off;
+  }
+}
+
+// Independent reference: cyclic Jacobi in double precision to convergence.
+void reference(std::vector<double> m, int n, std::vector<double>& values, std::vector<double>& vectors) {
+  auto at = [&](std::vector<double>& v, int i, int j) -> double& { return v[static_cast<std::size_t>(i * n + j)]; };
+  vectors.assign(static_cast<std::size_t>(n * n), 0.0);
+  for (int i = 0; i < n; ++i) at(vectors, i, i) = 1.0;
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) off += at(m, i, j) * at(m, i, j);
+    if (off < 1e-30) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        if (at(m, p, q) == 0) continue;
+        double theta = (at(m, q, q) - at(m, p, p)) / (2 * at(m, p, q));
+        double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        double c = 1 / std::sqrt(t * t + 1), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          double mkp = at(m, k, p), mkq = at(m, k, q);
+          at(m, k, p) = c * mkp - s * mkq;
+          at(m, k, q) = s * mkp + c * mkq;
+        }
+        for (int k = 0; k < n; ++k) {
+          double mpk = at(m, p, k), mqk = at(m, q, k);
+          at(m, p, k) = c * mpk - s * mqk;
+          at(m, q, k) = s * mpk + c * mqk;
+        }
+        for (int k = 0; k < n; ++k) {
+          double vkp = at(vectors, k, p), vkq = at(vectors, k, q);
+          at(vectors, k, p) = c * vkp - s * vkq;
+          at(vectors, k, q) = s * vkp + c * vkq;
+        }
+      }
+  }
+  values.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = at(m, i, i);
+}
+
+TEST_F(Eigen, AgreesWithADoublePrecisionSolverOnRandomMatrices) {
+  std::mt19937 gen(20261215);
+  std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+  std::bernoulli_distribution sparse(0.4);
+  for (int n = 1; n <= 20; ++n) {
+    for (int trial = 0; trial < 25; ++trial) {
+      packed p(std::vector<float>(static_cast<std::size_t>(n), 0.0f));
+      std::vector<double> m(static_cast<std::size_t>(n * n));
+      double norm = 0;
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= j; ++i) {
+          float v = (i != j && sparse(gen)) ? 0.0f : u(gen);
+          p.a(pos(i, j)) = v;
+          m[static_cast<std::size_t>((i - 1) * n + j - 1)] = v;
+          m[static_cast<std::size_t>((j - 1) * n + i - 1)] = v;
+          norm += double(v) * v * (i == j ? 1 : 2);
+        }
+      norm = std::sqrt(norm);
+      std::vector<double> vals, vecs;
+      reference(m, n, vals, vecs);
+      std::vector<int> order(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+      std::sort(order.begin(), order.end(), [&](int x, int y) { return vals[static_cast<std::size_t>(x)] > vals[static_cast<std::size_t>(y)]; });
+
+      vec400 r;
+      eigen(p.a, r, n, 0);
+      const double tol = 1e-5 * (1 + norm) * n;
+      for (int k = 1; k <= n; ++k) {
+        const double got = p.a(pos(k, k));
+        const auto ref = static_cast<std::size_t>(order[static_cast<std::size_t>(k - 1)]);
+        EXPECT_NEAR(got, vals[ref], tol) << "n " << n << " trial " << trial << " value " << k;
+        if (k > 1) {
+          EXPECT_GE(p.a(pos(k - 1, k - 1)), p.a(pos(k, k)));
+        }
+        // Vectors of well separated values match the reference up to sign.
+        double gap = 1e9;
+        for (int j = 0; j < n; ++j)
+          if (static_cast<std::size_t>(j) != ref) gap = std::min(gap, std::fabs(vals[static_cast<std::size_t>(j)] - vals[ref]));
+        if (gap > 1e-2 * (1 + norm)) {
+          double dot = 0;
+          for (int i = 1; i <= n; ++i) dot += r((k - 1) * n + i) * vecs[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) + ref];
+          EXPECT_NEAR(std::fabs(dot), 1.0, 1e-4 * n * (1 + norm / gap)) << "n " << n << " trial " << trial << " vector " << k;
+        }
+      }
+      // Orthonormal columns.
+      for (int k = 1; k <= n; ++k) {
+        for (int l = k; l <= n; ++l) {
+          double dot = 0;
+          for (int i = 1; i <= n; ++i) dot += double(r((k - 1) * n + i)) * r((l - 1) * n + i);
+          EXPECT_NEAR(dot, k == l ? 1.0 : 0.0, 1e-5 * n) << "n " << n << " trial " << trial << " columns " << k << "," << l;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orbset
