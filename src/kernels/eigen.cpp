@@ -47,19 +47,29 @@ inline void turn(float& p, float& q, const angle& t) {
   p = x;
 }
 
+// Turns the pairs (a(i, l), a(i, m)) of the upper triangle for every i other
+// than l and m, and the columns l and m of r. Each pair is independent of
+// the others, so they are taken in the order that walks memory best: the
+// packed positions of (i, l) and (i, m) are contiguous in i above the pivot
+// rows and advance by i below them.
 void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   const int lq = tri(l), mq = tri(m);
-  const int ll = l + lq, mm = m + mq, lm = l + mq;
-  const int ilq = n * (l - 1), imq = n * (m - 1);
-  for (int i = 1; i <= n; ++i) {
-    if (i != l && i != m) {
-      const int iq = tri(i);
-      const int im = i < m ? i + mq : m + iq;
-      const int il = i < l ? i + lq : l + iq;
-      turn(a(il), a(im), t);
-    }
-    if (mv != 1) turn(r(ilq + i), r(imq + i), t);
+  float* const al = &a(lq + 1);  // column l: a(i, l) for i < l
+  float* const am = &a(mq + 1);  // column m: a(i, m) for i < m
+  for (int i = 0; i < l - 1; ++i) turn(al[i], am[i], t);
+  int il = l + tri(l + 1);  // a(l, i) for l < i
+  for (int i = l + 1; i < m; il += i, ++i) turn(a(il), am[i - 1], t);
+  il = l + tri(m + 1);
+  int im = m + tri(m + 1);  // a(m, i) for m < i
+  for (int i = m + 1; i <= n; il += i, im += i, ++i) turn(a(il), a(im), t);
+
+  if (mv != 1) {
+    float* const rl = &r(n * (l - 1) + 1);
+    float* const rm = &r(n * (m - 1) + 1);
+    for (int i = 0; i < n; ++i) turn(rl[i], rm[i], t);
   }
+
+  const int ll = l + lq, mm = m + mq, lm = l + mq;
   const float all = a(ll), amm = a(mm), alm = a(lm);
   float x = st((ext{alm} + alm) * t.sincs);
   const float y = st((ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
