@@ -46,13 +46,16 @@ void analyse(runstate& s, report& out) {
   for (int k = 1; k <= n; ++k) out.rowlin(s.c.at(k, 1), n, nmax, 8, 4, 16);
 
   // Doubly occupied orbitals first, the singly occupied one last: the order
-  // of the additions fixes the last bit of every bond order.
+  // of the additions fixes the last bit of every bond order. Each product
+  // is exact and the terms come in the same order for (i, j) and (j, i), so
+  // p is symmetric bit for bit and its upper triangle is a copy.
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
+    for (int j = 1; j <= i; ++j) {
       float pij = 0.0f;
       for (int k = 1; k <= s.nd; ++k) pij = st(ext{pij} + (ext{s.c(k, i)} * s.c(k, j)) * 2);
       if (single) pij = st(ext{pij} + ext{s.c(s.n1, i)} * s.c(s.n1, j));
       s.p(i, j) = pij;
+      s.p(j, i) = pij;
     }
 
   // Clearing and bonding mask in one pass. An input element whose magnitude
