@@ -1,0 +1,354 @@
+// How the reader takes a deck apart, seen in whole reports: the column layout
+// of the order and matrix cards, where a card ends, what a title keeps, and
+// how each value read is echoed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e.hpp"
+
+namespace orbset::test {
+namespace {
+
+using lines = std::vector<std::string>;
+
+std::string pad(std::string title) {
+  title.resize(68, ' ');
+  return title;
+}
+
+const std::string T = pad("T");
+const std::string input_head = "0INPUT ENERGY MATRIX";
+const std::string eigen_head =
+    "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)";
+const std::string bond_head = "0BOND  ORDER / ELECTRON POPULATION MATRIX";
+const std::string sum_head = "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =";
+
+// A block of one centre: its eigenvalue is the value read, its energy the
+// negation, its only coefficient 1, and its population the electron count.
+// echo, energy and total are the fields of the value read, of the energy and
+// of the total energy.
+lines one_centre(const std::string& title, int ne, const std::string& echo,
+                 const std::string& energy, const std::string& total) {
+  const std::string pop[] = {"  0.0000", "  1.0000", "  2.0000"};
+  const std::string sum[] = {"  0.000000", "  1.000000", "  2.000000"};
+  return {"1",
+          " HUECKEL CALCULATION ON" + title,
+          "0ORDER = 1;    NO.OF ELECTS = " + std::to_string(ne),
+          input_head,
+          " " + echo,
+          "           1",
+          "0ENERGY EIGENVALUES",
+          " " + energy,
+          "0TOTAL ENERGY =" + total,
+          eigen_head,
+          "           1",
+          "   1.0000",
+          bond_head,
+          " " + pop[ne],
+          sum_head + sum[ne],
+          "0END OF " + title};
+}
+
+// Marker lines, the blocks, and the closing lines of a normal stop.
+std::string whole(std::initializer_list<lines> blocks) {
+  std::string s = markers();
+  for (const auto& b : blocks)
+    for (const auto& l : b) s += l + "\r\n";
+  return s + crlf({"", "", "", "     THAT'S YER LOT, MATE!"});
+}
+
+// The report cut at its CR LF line ends; a tail without one is kept as a
+// last line so that it cannot go unnoticed.
+lines split(const std::string& report) {
+  lines out;
+  std::size_t at = 0;
+  for (std::size_t k; (k = report.find("\r\n", at)) != std::string::npos; at = k + 2)
+    out.push_back(report.substr(at, k - at));
+  if (at < report.size()) out.push_back(report.substr(at));
+  return out;
+}
+
+// The lines of the report's first block from its start line to its first
+// order trace line.
+lines first_block_head(const std::string& report, std::size_t count) {
+  const lines all = split(report);
+  if (all.size() < 2 + count) return all;
+  return lines(all.begin() + 2, all.begin() + 2 + static_cast<std::ptrdiff_t>(count));
+}
+
+std::string zeros(int k) {
+  std::string row = " ";
+  for (int j = 0; j < k; ++j) row += "  0.00";
+  return row;
+}
+
+std::string trace(int n) {
+  std::string s = std::to_string(n);
+  return std::string(12 - s.size(), ' ') + s;
+}
+
+const std::string note_invalid =
+    "Note: The following floating-point exceptions are signalling: IEEE_INVALID_FLAG\n";
+
+// Order cards read as two fields of three columns; every later column is
+// ignored. The matrix cards are empty lines, which read as rows of zeros.
+TEST(DeckRules, OrderCardFields) {
+  const struct {
+    const char* card;
+    const char* order;
+    int n;
+  } cases[] = {
+      {"  2  2", "0ORDER = 2;    NO.OF ELECTS = 2", 2},
+      {"2", "0ORDER = 2;    NO.OF ELECTS = 0", 2},  // a lone 2 in column 1, not 200
+      {"1 1", "0ORDER =11;    NO.OF ELECTS = 0", 11},  // the blank is passed over
+      {"2,3", "0ORDER = 2;    NO.OF ELECTS = 3", 2},
+      {" 1,2", "0ORDER = 1;    NO.OF ELECTS = 2", 1},
+      {"  1-  ", "0ORDER = 1;    NO.OF ELECTS = 0", 1},  // a sign and blanks read 0
+      {" +1 +2", "0ORDER = 1;    NO.OF ELECTS = 2", 1},
+      {"  1  2  7XYZ", "0ORDER = 1;    NO.OF ELECTS = 2", 1},
+      {"  1  0\t", "0ORDER = 1;    NO.OF ELECTS = 0", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    const auto r = run_deck("T\n" + std::string(c.card) + "\n" + std::string(c.n, '\n'));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    lines want = {"1", " HUECKEL CALCULATION ON" + T, c.order, input_head};
+    for (int i = 1; i <= c.n; ++i) want.push_back(zeros(i));
+    want.push_back(trace(c.n));
+    EXPECT_EQ(first_block_head(r.report, want.size()), want);
+  }
+}
+
+// Values that the limits refuse show what was read in the refusal.
+TEST(DeckRules, OrderCardValuesBeyondTheLimits) {
+  const struct {
+    const char* card;
+    const char* why;
+  } cases[] = {
+      {"2 2", "Order 22 exceeds the capacity of 20 centres"},
+      {"123456", "Order 123 exceeds the capacity of 20 centres"},
+      {"  11 1", "Electron count 11 exceeds 2, two for each of the 1 orbitals"},
+      {"  2456", "Electron count 456 exceeds 4, two for each of the 2 orbitals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    const auto r = run_deck("T\n" + std::string(c.card) + "\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "orbset: while checking the order card of ORBSET.DAT, line 2\n"
+                     "Run-time error: " + std::string(c.why) + "\n");
+    EXPECT_EQ(r.report, markers());
+  }
+}
+
+// The title keeps the first 68 bytes of its card, whatever they are, and is
+// filled up with blanks.
+TEST(DeckRules, TitleCards) {
+  const std::string seventy = std::string(66, 'x') + "YZ" + "!!";
+  const struct {
+    const char* name;
+    std::string card;
+    std::string title;
+  } cases[] = {
+      {"ten characters", "ABCDEFGHIJ", pad("ABCDEFGHIJ")},
+      {"seventy characters", seventy, seventy.substr(0, 68)},
+      {"empty", "", std::string(68, ' ')},
+      {"leading blank", " BENZENE", pad(" BENZENE")},
+      {"tab and comma", "A\tB,C", pad("A\tB,C")},
+      {"byte-order mark", "\xEF\xBB\xBF" "BOM", pad("\xEF\xBB\xBF" "BOM")},
+      {"control byte", "X\x1AY", pad("X\x1AY")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_deck(c.card + "\n  1  0\n   1.\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.report, whole({one_centre(c.title, 0, "  1.00", " -1.0000", "    0.000000")}));
+  }
+}
+
+// Matrix cards: fields of five columns, row i taking fields 1 to i. Each
+// value is echoed in six columns with two decimals.
+TEST(DeckRules, MatrixCardValuesEchoed) {
+  const struct {
+    const char* name;
+    int n;
+    std::string cards;
+    lines echo;
+    std::string err;
+  } cases[] = {
+      {"no implied decimals", 1, "    1\n", {"   1.00"}, ""},
+      {"three-digit whole number", 1, "  125\n", {" 125.00"}, ""},
+      {"blank inside a number", 1, "1 2\n", {"  12.00"}, ""},
+      {"blanks around the point", 1, " 1 .5\n", {"   1.50"}, ""},
+      {"point only", 1, "    .\n", {"   0.00"}, ""},
+      {"negative zero", 1, "  -0.\n", {"  -0.00"}, ""},
+      {"negative zero without point", 1, "   -0\n", {"  -0.00"}, ""},
+      {"sign alone is positive zero", 1, "    -\n", {"   0.00"}, ""},
+      {"exponent letter", 1, "  1E2\n", {" 100.00"}, ""},
+      {"exponent opened by its sign", 1, " 1.+2\n", {" 100.00"}, ""},
+      {"negative exponent by its sign", 1, "  1-2\n", {"   0.01"}, ""},
+      {"exponent letter Q", 1, "  1q0\n", {"   1.00"}, ""},
+      {"exponent letter D", 1, "1D0\n", {"   1.00"}, ""},
+      {"exponent sign and blanks", 1, "1E-  \n", {"   1.00"}, ""},
+      {"exponent without significand", 1, "   E5\n", {"   0.00"}, ""},
+      {"tiny value is zero", 1, " 1-99\n", {"   0.00"}, ""},
+      {"tiny negative value is negative zero", 1, "-1-99\n", {"  -0.00"}, ""},
+      {"tie below goes to even", 1, "0.125\n", {"   0.12"}, ""},
+      {"tie above goes to even", 1, "0.375\n", {"   0.38"}, ""},
+      {"negative tie", 1, "-.625\n", {"  -0.62"}, ""},
+      {"widest negative", 1, "-99.9\n", {" -99.90"}, ""},
+      {"too wide negative", 1, "-100.\n", {" ******"}, ""},
+      {"too wide positive", 1, "1000.\n", {" ******"}, ""},
+      {"largest finite range", 1, "34E37\n", {" ******"}, ""},
+      {"beyond the finite range", 1, "35E37\n", {"    Inf"}, ""},
+      {"inf", 1, "  inf\n", {"    Inf"}, ""},
+      {"-INF", 1, " -INF\n", {"   -Inf"}, ""},
+      {"infinities on a diagonal", 2, "  Inf\n    0 -inf\n", {"    Inf", "   0.00  -Inf"}, ""},
+      {"NaN", 1, "  NaN\n", {"    NaN"}, note_invalid},
+      {"nan()", 1, "nan()\n", {"    NaN"}, note_invalid},
+      {"NaN shows no sign", 1, " -nan\n", {"    NaN"}, note_invalid},
+      {"short cards read zeros", 3, "   2.\n\n   1.\n",
+       {"   2.00", "   0.00  0.00", "   1.00  0.00  0.00"}, ""},
+      {"extra values ignored", 2, "   2.   9.   9.\n   0.   3.   9.   9.\n",
+       {"   2.00", "   0.00  3.00"}, ""},
+      {"comma ends a field", 2, "   0.\n1.,0.\n", {"   0.00", "   1.00  0.00"}, ""},
+      {"comma first gives 0", 2, ",\n,   5\n", {"   0.00", "   0.00  5.00"}, ""},
+      {"fields side by side", 2, "   3.\n   1.   2.\n", {"   3.00", "   1.00  2.00"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_deck("T\n  " + std::to_string(c.n) + "  0\n" + c.cards);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    lines want = {"1", " HUECKEL CALCULATION ON" + T,
+                  "0ORDER = " + std::to_string(c.n) + ";    NO.OF ELECTS = 0", input_head};
+    want.insert(want.end(), c.echo.begin(), c.echo.end());
+    want.push_back(trace(c.n));
+    EXPECT_EQ(first_block_head(r.report, want.size()), want);
+  }
+}
+
+// A block of one centre in full, from the value read to the population sum.
+TEST(DeckRules, OneCentreBlocks) {
+  const struct {
+    const char* card;
+    int ne;
+    const char* echo;
+    const char* energy;
+    const char* total;
+  } cases[] = {
+      {"   1.", 2, "  1.00", " -1.0000", "   -2.000000"},
+      {"  -0.", 2, " -0.00", "  0.0000", "    0.000000"},
+      {"   0.", 1, "  0.00", " -0.0000", "    0.000000"},
+      {"0.125", 0, "  0.12", " -0.1250", "    0.000000"},
+      {"  inf", 2, "   Inf", "    -Inf", "   -Infinity"},
+      {" -inf", 0, "  -Inf", "Infinity", "    0.000000"},
+      {"34E37", 1, "******", "********", "************"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    const auto r = run_deck("T\n  1  " + std::to_string(c.ne) + "\n" + c.card + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.report, whole({one_centre(T, c.ne, c.echo, c.energy, c.total)}));
+  }
+}
+
+// CR LF line ends read exactly as LF ones: after a title, after the last
+// field of a card, inside a field that the line end cuts short, and as the
+// empty cards that end the deck.
+TEST(DeckRules, CrLfReadsAsLf) {
+  const std::string deck = "TEST\n  2  2\n   0.\n   1.\nTWO\n  1  1\n  -3.\n\n\n";
+  std::string dos;
+  for (char ch : deck) dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+
+  const std::string test = pad("TEST");
+  const lines worked = {"1",
+                        " HUECKEL CALCULATION ON" + test,
+                        "0ORDER = 2;    NO.OF ELECTS = 2",
+                        input_head,
+                        "   0.00",
+                        "   1.00  0.00",
+                        "           2",
+                        "0ENERGY EIGENVALUES",
+                        "  -1.0000  1.0000",
+                        "0TOTAL ENERGY =   -2.000000",
+                        eigen_head,
+                        "           2",
+                        "   0.7071  0.7071",
+                        "  -0.7071  0.7071",
+                        bond_head,
+                        "   1.0000",
+                        "   1.0000  1.0000",
+                        sum_head + "  2.000000",
+                        "0END OF " + test};
+  const std::string want =
+      whole({worked, one_centre(pad("TWO"), 1, " -3.00", "  3.0000", "    3.000000")});
+  for (const auto& d : {deck, dos}) {
+    SCOPED_TRACE(d == deck ? "LF" : "CR LF");
+    const auto r = run_deck(d);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.report, want);
+  }
+}
+
+// A CR LF whose two bytes come from two reads of the deck: the reader takes
+// the deck 64 KiB at a time, so the CR of the second title card is put at
+// the last byte of the first read (the first title card is long, its bytes
+// after column 68 being skipped).
+TEST(DeckRules, CrLfAcrossReads) {
+  const std::size_t cr_at = 65535;
+  const std::string first_tail = "\r\n  1  2\r\n   1.\r\n";
+  const std::string first_title = "PAD" + std::string(cr_at - 1 - first_tail.size() - 3, '.');
+  const std::string deck = first_title + first_tail + "X\r\n  1  2\r\n   1.\r\n";
+  ASSERT_EQ(deck.substr(cr_at, 2), "\r\n");
+  ASSERT_EQ(deck[cr_at - 1], 'X');
+
+  const auto r = run_deck(deck);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.report, whole({one_centre(first_title.substr(0, 68), 2, "  1.00", " -1.0000",
+                                        "   -2.000000"),
+                             one_centre(pad("X"), 2, "  1.00", " -1.0000", "   -2.000000")}));
+}
+
+// Where a card ends: a CR alone ends it only inside the columns being read,
+// and then the next card begins right after the CR; beyond them it is skipped
+// with the rest of the line. The last card needs no line end.
+TEST(DeckRules, CardEnds) {
+  const std::string sixty_eight = std::string(68, 'A');
+  const lines five = one_centre(T, 2, "  5.00", " -5.0000", "  -10.000000");
+  const lines next = one_centre(pad("NEXT"), 0, "  7.00", " -7.0000", "    0.000000");
+  const struct {
+    const char* name;
+    std::string deck;
+    std::string report;
+  } cases[] = {
+      {"CR inside the title", "AB\r  1  2\n   5.\n",
+       whole({one_centre(pad("AB"), 2, "  5.00", " -5.0000", "  -10.000000")})},
+      {"CR inside the electron field", "T\n  1\r   5.\n",
+       whole({one_centre(T, 0, "  5.00", " -5.0000", "    0.000000")})},
+      {"CR inside a matrix field", "T\n  1  2\n  5\rNEXT\n  1  0\n   7.\n", whole({five, next})},
+      {"CR after the title columns", sixty_eight + "\rXX\n  1  2\n   5.\n",
+       whole({one_centre(sixty_eight, 2, "  5.00", " -5.0000", "  -10.000000")})},
+      {"CR after the order fields", "T\n  1  2 \rXX\n   5.\n", whole({five})},
+      {"CR after the matrix fields", "T\n  1  2\n   5.\rXX\nNEXT\n  1  0\n   7.\n",
+       whole({five, next})},
+      {"last card without line end", "T\n  1  2\n   5.", whole({five})},
+      {"last card cut short", "T\n  1  2\n  5", whole({five})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_deck(c.deck);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.report, c.report);
+  }
+}
+
+}  // namespace
+}  // namespace orbset::test

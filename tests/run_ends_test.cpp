@@ -1,0 +1,349 @@
+// How a run ends: the normal stop, the error stop of a deck that is cut
+// short, malformed or beyond the limits, the refusal of a non-finite matrix,
+// the exception note and the signal end; each with its exact texts on
+// standard error, its status and what the report keeps.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "e2e.hpp"
+
+namespace orbset::test {
+namespace {
+
+using lines = std::vector<std::string>;
+
+std::string pad(std::string title) {
+  title.resize(68, ' ');
+  return title;
+}
+
+const std::string T = pad("T");
+const std::string eigen_head =
+    "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)";
+const std::string bond_head = "0BOND  ORDER / ELECTRON POPULATION MATRIX";
+const std::string sum_head = "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =";
+
+std::string text(std::initializer_list<lines> parts) {
+  std::string s;
+  for (const auto& p : parts)
+    for (const auto& l : p) s += l + "\r\n";
+  return s;
+}
+
+const lines closing = {"", "", "", "     THAT'S YER LOT, MATE!"};
+
+// The deck of a block of one centre valued 1 with two electrons, and its
+// lines: energy -1, total energy -2, coefficient 1, population 2.
+const std::string one_deck = "ONE\n  1  2\n   1.\n";
+const lines one = {"1",
+                   " HUECKEL CALCULATION ON" + pad("ONE"),
+                   "0ORDER = 1;    NO.OF ELECTS = 2",
+                   "0INPUT ENERGY MATRIX",
+                   "   1.00",
+                   "           1",
+                   "0ENERGY EIGENVALUES",
+                   "  -1.0000",
+                   "0TOTAL ENERGY =   -2.000000",
+                   eigen_head,
+                   "           1",
+                   "   1.0000",
+                   bond_head,
+                   "   2.0000",
+                   sum_head + "  2.000000",
+                   "0END OF " + pad("ONE")};
+
+// The lines of a block of negative order: no matrix card, no echo,
+// coefficient or bond order row; the energy row is empty and, with no
+// electron, both sums are zero.
+lines negative(const std::string& title, const std::string& order, const std::string& trace) {
+  return {"1",
+          " HUECKEL CALCULATION ON" + pad(title),
+          order,
+          "0INPUT ENERGY MATRIX",
+          trace,
+          "0ENERGY EIGENVALUES",
+          "",
+          "0TOTAL ENERGY =    0.000000",
+          eigen_head,
+          trace,
+          bond_head,
+          sum_head + "  0.000000",
+          "0END OF " + pad(title)};
+}
+
+lines head(const std::string& title, const std::string& order) {
+  return {"1", " HUECKEL CALCULATION ON" + pad(title), order, "0INPUT ENERGY MATRIX"};
+}
+
+std::string error(const std::string& where, const std::string& why) {
+  return "orbset: " + where + "\nRun-time error: " + why + "\n";
+}
+
+const std::string note = "Note: The following floating-point exceptions are signalling:";
+
+// Runs that end with the normal stop and write nothing to standard error.
+TEST(RunEnds, NormalStops) {
+  const struct {
+    const char* name;
+    std::string deck;
+    std::string report;
+  } cases[] = {
+      {"empty deck", "", empty_report()},
+      {"first order 0", "FIRST\n  0  2\nJUNK\n", empty_report()},
+      {"order 0 with electrons beyond any limit", "X\n  0 99\n", empty_report()},
+      {"order 0 with negative electrons", "X\n  0 -5\n", empty_report()},
+      {"order field of a minus and blanks", "X\n-    7\n", empty_report()},
+      {"order 0 with a title after a block", one_deck + "END\n  0\nJUNK\n",
+       markers() + text({one, closing})},
+      {"two empty lines after the last block", one_deck + "\n\n", markers() + text({one, closing})},
+      {"negative order reads no matrix card", "NEG\n -1 -2\n" + one_deck,
+       markers() + text({negative("NEG", "0ORDER =-1;    NO.OF ELECTS =-2", "          -1"), one,
+                         closing})},
+      {"negative order with no electron", "NEG\n-10  0\n",
+       markers() + text({negative("NEG", "0ORDER =**;    NO.OF ELECTS = 0", "         -10"),
+                         closing})},
+      // A negative zero off the diagonal couples nothing, so the infinity is
+      // solved as written: no rotation, energies -Inf and -0.
+      {"infinity beside an off-diagonal negative zero", "T\n  2  0\n  inf\n  -0.   0.\n",
+       markers() + text({head("T", "0ORDER = 2;    NO.OF ELECTS = 0"),
+                         {"    Inf",
+                          "  -0.00  0.00",
+                          "           2",
+                          "0ENERGY EIGENVALUES",
+                          "     -Inf -0.0000",
+                          "0TOTAL ENERGY =    0.000000",
+                          eigen_head,
+                          "           2",
+                          "   1.0000  0.0000",
+                          "   0.0000  1.0000",
+                          bond_head,
+                          "   0.0000",
+                          "   0.0000  0.0000",
+                          sum_head + "  0.000000",
+                          "0END OF " + T},
+                         closing})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_deck(c.deck);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.report, c.report);
+  }
+}
+
+// Runs that end with the error stop: status 2, the two lines on standard
+// error, and the report as far as it got, without the closing lines.
+TEST(RunEnds, ErrorStops) {
+  const std::string card = "while reading the order card of ORBSET.DAT, line ";
+  const std::string order_check = "while checking the order card of ORBSET.DAT, line ";
+  const std::string not_finite =
+      ": a matrix element is not finite, so the eigen-solver cannot converge";
+  const struct {
+    const char* name;
+    std::string deck;
+    std::string err;
+    std::string report;
+  } cases[] = {
+      {"one empty line after the last block", one_deck + "\n",
+       error(card + "5", "End of file"), markers() + text({one})},
+      {"end right after a title card", "T\n", error(card + "2", "End of file"), markers()},
+      {"end inside a title card", "T", error(card + "2", "End of file"), markers()},
+      {"end after the title of a second block", one_deck + "NEXT\n",
+       error(card + "5", "End of file"), markers() + text({one})},
+      {"end right after the order card", "T\n  1  2\n",
+       error("while reading matrix card 1 of ORBSET.DAT, line 3", "End of file"),
+       markers() + text({head("T", "0ORDER = 1;    NO.OF ELECTS = 2")})},
+      {"end inside the matrix cards", "T\n  3  2\n   1.\n   0.   2.\n",
+       error("while reading matrix card 3 of ORBSET.DAT, line 5", "End of file"),
+       markers() + text({head("T", "0ORDER = 3;    NO.OF ELECTS = 2"), {"   1.00", "   0.00  2.00"}})},
+      {"electron field read before the order is used", "T\n  0 A\n",
+       error(card + "2, columns 4-5", "Bad value during integer read"), markers()},
+      {"sign alone in the order field", "T\n  -  2\n",
+       error(card + "2, columns 1-3", "Bad value during integer read"), markers()},
+      {"decimal point in the electron field", one_deck + "T\n  1 2.\n",
+       error(card + "5, columns 4-6", "Bad value during integer read"), markers() + text({one})},
+      {"bad integer field of one column", "T\nx,\n",
+       error(card + "2, column 1", "Bad value during integer read"), markers()},
+      {"bad real field", "T\n  2  2\n   0.\n   1.1.2.3\n",
+       error("while reading matrix card 2 of ORBSET.DAT, line 4, columns 6-10",
+             "Bad value during floating point read"),
+       markers() + text({head("T", "0ORDER = 2;    NO.OF ELECTS = 2"), {"   0.00"}})},
+      {"bad real field of one column", "T\n  2  2\n   0.\n   1.x,\n",
+       error("while reading matrix card 2 of ORBSET.DAT, line 4, column 6",
+             "Bad value during floating point read"),
+       markers() + text({head("T", "0ORDER = 2;    NO.OF ELECTS = 2"), {"   0.00"}})},
+      {"exponent sign without digits", "T\n  1  2\n1E+\n",
+       error("while reading matrix card 1 of ORBSET.DAT, line 3, columns 1-3",
+             "Bad value during floating point read"),
+       markers() + text({head("T", "0ORDER = 1;    NO.OF ELECTS = 2")})},
+      {"order above the capacity", one_deck + "BIG\n 21  2\n",
+       error(order_check + "5", "Order 21 exceeds the capacity of 20 centres"),
+       markers() + text({one})},
+      {"more electrons than two per orbital", "T\n  2  5\n   0.\n   1.   0.\n",
+       error(order_check + "2", "Electron count 5 exceeds 4, two for each of the 2 orbitals"),
+       markers()},
+      {"negative order with electrons", "T\n -1  1\n",
+       error(order_check + "2", "Electron count 1 exceeds 0, two for each of the 0 orbitals"),
+       markers()},
+      {"infinity with a bond", "T\n  2  2\n  inf\n   1.   0.\n",
+       error("while diagonalising block 1 of ORBSET.DAT, lines 1-4", "Block 1" + not_finite),
+       markers() + text({head("T", "0ORDER = 2;    NO.OF ELECTS = 2"),
+                         {"    Inf", "   1.00  0.00", "           2"}})},
+      {"NaN off the diagonal of a second block", one_deck + "NAN\n  2  0\n   0.\n  nan   0.\n",
+       error("while diagonalising block 2 of ORBSET.DAT, lines 4-7", "Block 2" + not_finite),
+       markers() + text({one, head("NAN", "0ORDER = 2;    NO.OF ELECTS = 0"),
+                         {"   0.00", "    NaN  0.00", "           2"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_deck(c.deck);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.report, c.report);
+  }
+}
+
+// A missing deck is created empty, for its owner only, and the run goes on
+// as for an empty deck.
+TEST(RunEnds, MissingDeckIsCreatedEmpty) {
+  workdir w;
+  const mode_t was = ::umask(0);
+  const auto r = w.run();
+  ::umask(was);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(w.read("ORBSET.OUT"), empty_report());
+  for (const char* name : {"ORBSET.DAT", "ORBSET.OUT"}) {
+    SCOPED_TRACE(name);
+    struct stat sb {};
+    ASSERT_EQ(::stat(w.file(name).c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISREG(sb.st_mode));
+    EXPECT_EQ(sb.st_mode & 07777, 0600u);
+  }
+  EXPECT_EQ(w.read("ORBSET.DAT"), "");
+}
+
+// An earlier, longer report leaves nothing behind.
+TEST(RunEnds, LongerReportIsReplaced) {
+  workdir w;
+  w.write("ORBSET.DAT", one_deck);
+  std::string old;
+  for (int i = 0; i < 500; ++i) old += "OLD REPORT LINE " + std::to_string(i) + "\r\n";
+  w.write("ORBSET.OUT", old);
+  const auto r = w.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(w.read("ORBSET.OUT"), markers() + text({one, closing}));
+}
+
+// The exception note lists the sticky flags that a completed run raised.
+TEST(RunEnds, ExceptionNote) {
+  {
+    SCOPED_TRACE("NaN on a diagonal without bonds");
+    const auto r = run_deck("T\n  1  2\n  NaN\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, note + " IEEE_INVALID_FLAG\n");
+    EXPECT_EQ(r.report, markers() + text({head("T", "0ORDER = 1;    NO.OF ELECTS = 2"),
+                                          {"    NaN",
+                                           "           1",
+                                           "0ENERGY EIGENVALUES",
+                                           "      NaN",
+                                           "0TOTAL ENERGY =         NaN",
+                                           eigen_head,
+                                           "           1",
+                                           "   1.0000",
+                                           bond_head,
+                                           "   2.0000",
+                                           sum_head + "  2.000000",
+                                           "0END OF " + T},
+                                          closing}));
+  }
+  {
+    SCOPED_TRACE("subnormal diagonal beside a bond");
+    const auto r = run_deck("T\n  2  2\n1E-40\n   1.   2.\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, note + " IEEE_DENORMAL\n");
+    const std::string start = markers() + text({head("T", "0ORDER = 2;    NO.OF ELECTS = 2"),
+                                                {"   0.00", "   1.00  2.00", "           2"}});
+    const std::string end = text({{"0END OF " + T}, closing});
+    EXPECT_EQ(r.report.substr(0, start.size()), start);
+    ASSERT_GE(r.report.size(), end.size());
+    EXPECT_EQ(r.report.substr(r.report.size() - end.size()), end);
+  }
+}
+
+// An overflow ends the run with the signal end: the SIGFPE texts, death by
+// SIGFPE itself, and the report as far as the lines written before it.
+TEST(RunEnds, SignalEnd) {
+  const auto r = run_deck(one_deck + "BIG\n  2  2\n   0.\n 1E30   0.\n");
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.signal, SIGFPE);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.report, markers() + text({one, head("BIG", "0ORDER = 2;    NO.OF ELECTS = 2"),
+                                        {"   0.00", " ******  0.00", "           2"}}));
+
+  const std::string first =
+      "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+      "operation.\n\nBacktrace for this error:\n";
+  ASSERT_EQ(r.err.substr(0, first.size()), first);
+  // Then one line per active call, innermost first, numbered from 0.
+  const std::string rest = r.err.substr(first.size());
+  ASSERT_FALSE(rest.empty());
+  ASSERT_EQ(rest.back(), '\n');
+  std::size_t at = 0;
+  for (int k = 0; at < rest.size(); ++k) {
+    const std::size_t nl = rest.find('\n', at);
+    const std::string line = rest.substr(at, nl - at);
+    at = nl + 1;
+    SCOPED_TRACE(line);
+    std::string number = "#";
+    number += std::to_string(k);
+    number += "  0x";
+    ASSERT_EQ(line.substr(0, number.size()), number);
+    const std::size_t in = line.find(" in ", number.size());
+    ASSERT_NE(in, std::string::npos);
+    ASSERT_GT(in, number.size());
+    EXPECT_EQ(line.find_first_not_of("0123456789abcdef", number.size()), in);
+    EXPECT_GT(line.size(), in + 4);
+  }
+}
+
+// Arguments on the command line change nothing.
+TEST(RunEnds, ArgumentsAreIgnored) {
+  workdir w;
+  w.write("ORBSET.DAT", one_deck);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int err = ::open(w.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || ::dup2(err, 2) < 0 || ::dup2(err, 1) < 0 || ::chdir(w.path().c_str()) != 0)
+      ::_exit(120);
+    ::execl(ORBSET_EXE, "orbset", "-h", "--help", "ORBSET.OUT", "OTHER.DAT",
+            static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_EQ(w.read("stderr"), "");
+  EXPECT_EQ(w.read("ORBSET.OUT"), markers() + text({one, closing}));
+  EXPECT_FALSE(w.exists("OTHER.DAT"));
+}
+
+}  // namespace
+}  // namespace orbset::test
