@@ -57,7 +57,7 @@ bool intval(const char* s, int len, int& out) {
 }
 
 bool realval(const char* s, int len, float& out) {
-  if (len > 19) return false;  // wider than any field; keeps m and ex exact
+  if (len > 19) return false;  // wider than any field; keeps m exact
   int i = 0;
   while (i < len && s[i] == ' ') ++i;
   bool neg = false;
@@ -110,9 +110,11 @@ bool realval(const char* s, int len, float& out) {
       }
     }
     if (sign && i == len) return false;
+    // Past 10^6 every significand gives infinity or zero, so the exponent
+    // stops growing there rather than overflow in a text longer than a field.
     for (; i < len; ++i) {
       if (digit(s[i]))
-        ex = ex * 10 + (s[i] - '0');
+        ex = ex < 1000000 ? ex * 10 + (s[i] - '0') : ex;
       else if (s[i] != ' ')
         return false;
     }
