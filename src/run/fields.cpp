@@ -93,16 +93,28 @@ void fixfld(float x, int w, int d, char* out) {
     }
   }
 
-  // Sign, integer digits (none for 0), point, d decimals.
+  // Sign, integer digits (none for 0), point, d decimals. Every value a
+  // report field can hold keeps r below 2^64, where the split into integer
+  // and decimal digits needs no 128-bit division.
   char buf[64];
   char* end = buf + sizeof buf;
-  char* p = digits_before(end, r % scale, d);
-  *--p = '.';
-  const unsigned __int128 ip = r / scale;
-  if (ip) p = digits_before(p, ip, 0);
+  char* p;
+  bool whole;
+  if (r <= UINT64_MAX) {
+    const auto r64 = static_cast<std::uint64_t>(r);
+    p = digits_before(end, r64 % scale, d);
+    *--p = '.';
+    whole = r64 >= scale;
+    if (whole) p = digits_before(p, r64 / scale, 0);
+  } else {
+    p = digits_before(end, static_cast<std::uint64_t>(r % scale), d);
+    *--p = '.';
+    whole = true;
+    p = digits_before(p, r / scale, 0);
+  }
   int len = static_cast<int>(end - p) + (neg ? 1 : 0);
   if (len > w) return stars(w, out);
-  if (!ip && len < w) *--p = '0';
+  if (!whole && len < w) *--p = '0';
   if (neg) *--p = '-';
   place(p, static_cast<int>(end - p), w, out);
 }
