@@ -1,0 +1,251 @@
+// Micro benchmarks of the parts of a run: the eigen-solver by order (product
+// and plain baseline), the deck reader per card, fixfld per field, and one
+// whole block in memory.
+//
+//   micro [--deck=FILE] [Google Benchmark flags]
+//
+// The matrices and cards come from a deck made by gendeck.py at build time
+// (or from FILE). Before anything is timed, the two solvers must agree bit
+// for bit on every block of that deck.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fpenv.hpp"
+#include "eigen_plain.hpp"
+#include "kernels/eigen.hpp"
+#include "packed.hpp"
+#include "run/deck.hpp"
+#include "run/driver.hpp"
+#include "run/fields.hpp"
+#include "run/report.hpp"
+#include "run/state.hpp"
+
+namespace {
+
+using namespace orbset;
+
+std::string deck_text;
+bench::packed_deck packs;
+std::map<int, std::vector<std::size_t>> by_order;  // block indices of each order
+
+// The deck's cards, grouped by kind.
+struct cards {
+  std::string titles, orders;
+  std::map<int, std::string> rows;  // matrix card i of every block with n >= i
+  std::size_t ntitles = 0, norders = 0;
+  std::map<int, std::size_t> nrows;
+  std::string typical;  // one whole block of order 10
+} card;
+
+void split_cards() {
+  std::vector<std::string_view> lines;
+  std::string_view t = deck_text;
+  while (!t.empty()) {
+    const std::size_t e = t.find('\n');
+    const std::size_t len = e == std::string_view::npos ? t.size() : e + 1;
+    lines.push_back(t.substr(0, len));
+    t.remove_prefix(len);
+  }
+  for (std::size_t k = 0; k + 1 < lines.size();) {
+    const int n = std::atoi(std::string(lines[k + 1].substr(0, 3)).c_str());
+    if (n <= 0 || k + 2 + static_cast<std::size_t>(n) > lines.size()) break;
+    card.titles += lines[k];
+    card.orders += lines[k + 1];
+    ++card.ntitles;
+    ++card.norders;
+    for (int i = 1; i <= n; ++i) {
+      card.rows[i] += lines[k + 1 + static_cast<std::size_t>(i)];
+      ++card.nrows[i];
+    }
+    if (n == 10 && card.typical.empty())
+      for (std::size_t j = k; j < k + 12; ++j) card.typical += lines[j];
+    k += 2 + static_cast<std::size_t>(n);
+  }
+}
+
+using solver = void (*)(vec400&, vec400&, int, int, eigen_counts*);
+
+void eigen_by_order(benchmark::State& state, solver f) {
+  const int n = static_cast<int>(state.range(0));
+  const auto& list = by_order[n];
+  if (list.empty()) {
+    state.SkipWithError("no block of this order in the deck");
+    return;
+  }
+  vec400 av, cv;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    packs.load(list[k], av);
+    f(av, cv, n, 0, nullptr);
+    benchmark::DoNotOptimize(av);
+    benchmark::DoNotOptimize(cv);
+    if (++k == list.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(std::to_string(list.size()) + " matrices");
+}
+
+void BM_eigen(benchmark::State& state) { eigen_by_order(state, orbset::eigen); }
+void BM_eigen_plain(benchmark::State& state) {
+  eigen_by_order(state, bench::eigen_plain::eigen);
+}
+BENCHMARK(BM_eigen)->DenseRange(2, 20);
+BENCHMARK(BM_eigen_plain)->DenseRange(2, 20);
+
+// Reads all of text with op per card; reports the time of one card.
+template <class Op>
+void per_card(benchmark::State& state, const std::string& text, std::size_t ncards, Op op) {
+  std::optional<deck> in;
+  for (auto _ : state) {
+    in.emplace(text.data(), text.size());
+    for (std::size_t c = 0; c < ncards; ++c) op(*in);
+  }
+  const auto total = static_cast<double>(state.iterations()) * static_cast<double>(ncards);
+  state.counters["per_card"] =
+      benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<std::int64_t>(total));
+}
+
+void BM_rdtitl(benchmark::State& state) {
+  char name[title_len];
+  per_card(state, card.titles, card.ntitles, [&](deck& in) {
+    in.rdtitl(name);
+    benchmark::DoNotOptimize(name);
+  });
+}
+BENCHMARK(BM_rdtitl);
+
+void BM_rdord(benchmark::State& state) {
+  int n = 0, ne = 0;
+  per_card(state, card.orders, card.norders, [&](deck& in) {
+    in.rdord(n, ne);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(ne);
+  });
+}
+BENCHMARK(BM_rdord);
+
+void BM_rdrow(benchmark::State& state) {
+  const int i = static_cast<int>(state.range(0));
+  mat20 a;
+  per_card(state, card.rows[i], card.nrows[i], [&](deck& in) {
+    in.rdrow(a, i);
+    benchmark::DoNotOptimize(a);
+  });
+}
+BENCHMARK(BM_rdrow)->Arg(1)->Arg(6)->Arg(10)->Arg(14)->Arg(20);
+
+// Every card of the deck in order, as a run reads them.
+void BM_deck_all_cards(benchmark::State& state) {
+  std::optional<deck> in;
+  char name[title_len];
+  mat20 a;
+  std::size_t ncards = 0;
+  for (auto _ : state) {
+    in.emplace(deck_text.data(), deck_text.size());
+    ncards = 0;
+    while (in->rdtitl(name)) {
+      int n = 0, ne = 0;
+      in->rdord(n, ne);
+      for (int i = 1; i <= n; ++i) in->rdrow(a, i);
+      ncards += 2 + static_cast<std::size_t>(n);
+    }
+    benchmark::DoNotOptimize(a);
+  }
+  const auto total = static_cast<double>(state.iterations()) * static_cast<double>(ncards);
+  state.counters["per_card"] =
+      benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<std::int64_t>(total));
+}
+BENCHMARK(BM_deck_all_cards);
+
+// fixfld in the report's coefficient shape, 8 columns with 4 decimals, over
+// values like those of a report: energies, coefficients, bond orders, zeros
+// of both signs, and a few too wide for the field.
+void BM_fixfld(benchmark::State& state) {
+  std::vector<float> v;
+  for (std::size_t b = 0; b < packs.blocks.size() && v.size() < 4000; ++b) {
+    vec400 a;
+    packs.load(b, a);
+    const int n = packs.blocks[b].n;
+    for (int k = 1; k <= n * (n + 1) / 2; ++k) v.push_back(a(k));
+  }
+  const float extra[] = {-1.6180340f, 0.3717480f, 0.70710677f, -0.0f, 0.0f, 1.0E-5f,
+                         -2.5E-5f,    123.45678f, -999.9999f,  1.0E5f, -3.0E7f, 6.0f};
+  for (std::size_t k = 0; k < v.size(); k += 7) v[k] = extra[(k / 7) % std::size(extra)];
+  char out[8];
+  std::size_t k = 0;
+  for (auto _ : state) {
+    fixfld(v[k], 8, 4, out);
+    benchmark::DoNotOptimize(out);
+    if (++k == v.size()) k = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_fixfld);
+
+// One typical block (order 10) through the whole run in memory: reading,
+// echo, packing, eigen, analysis and every report line, into a report that
+// discards its text.
+void BM_block_run(benchmark::State& state) {
+  static runstate s;
+  std::optional<deck> in;
+  std::optional<report> out;
+  for (auto _ : state) {
+    in.emplace(card.typical.data(), card.typical.size());
+    out.emplace(-1, true);
+    if (run(*in, *out, s) != 0) {
+      state.SkipWithError("the run did not end normally");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(out ? out->written() : 0));
+}
+BENCHMARK(BM_block_run);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path = ORBSET_MICRO_DECK;
+  std::vector<char*> args;
+  for (int k = 0; k < argc; ++k) {
+    if (std::strncmp(argv[k], "--deck=", 7) == 0)
+      path = argv[k] + 7;
+    else
+      args.push_back(argv[k]);
+  }
+  int nargs = static_cast<int>(args.size());
+  benchmark::Initialize(&nargs, args.data());
+  if (benchmark::ReportUnrecognizedArguments(nargs, args.data())) return 2;
+
+  // The run's floating-point mode, traps included, for everything timed.
+  fpsetup();
+  deck_text = bench::read_file(path);
+  packs = bench::pack_deck(deck_text);
+  for (std::size_t b = 0; b < packs.blocks.size(); ++b)
+    by_order[packs.blocks[b].n].push_back(b);
+  split_cards();
+  const std::size_t checked = bench::check_identical(packs);
+  std::fprintf(stderr, "%s: %zu blocks; eigen and eigen_plain agree bit for bit\n",
+               path.c_str(), checked);
+  if (card.typical.empty()) {
+    std::fprintf(stderr, "the deck has no block of order 10\n");
+    return 2;
+  }
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
