@@ -23,6 +23,16 @@ inline float st(ext x) {
   return f;
 }
 
+// The same rounding into dst without waiting for the store to finish. An
+// overflow or underflow of the store then stays pending in the x87 unit and
+// traps at its next arithmetic instruction, or at settle(): code that stores
+// with put() must reach one of them before anything it computed can leave
+// the arrays it works on.
+inline void put(float& dst, ext x) { asm volatile("fstps %0" : "=m"(dst) : "t"(x) : "st"); }
+
+// Delivers a pending trap of an earlier put() now.
+inline void settle() { asm volatile("fwait" ::: "memory"); }
+
 // Sticky exception flags, in the bit layout shared by the x87 status word and
 // the SSE control register.
 enum fpflag : unsigned {

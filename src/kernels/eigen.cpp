@@ -25,58 +25,64 @@ struct angle {
 };
 
 angle rotation_angle(float all, float amm, float alm) {
-  float x = st(0.5L * (ext{all} - amm));
-  float y = st(-(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
-  if (x < 0) y = st(-ext{y});
+  float x, y, s;
+  angle t;
+  put(x, 0.5L * (ext{all} - amm));
+  put(y, -(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
+  if (x < 0) put(y, -ext{y});
   // The inner root is rounded to 32 bits before 1 is added to it: the one
   // intermediate rounding of the method.
-  const float s = st(__builtin_sqrtl(1.0L - ext{y} * y));
-  angle t;
-  t.sinx = st(ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
-  t.sinx2 = st(ext{t.sinx} * t.sinx);
-  t.cosx = st(__builtin_sqrtl(1.0L - t.sinx2));
-  t.cosx2 = st(ext{t.cosx} * t.cosx);
-  t.sincs = st(ext{t.sinx} * t.cosx);
+  put(s, __builtin_sqrtl(1.0L - ext{y} * y));
+  put(t.sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+  put(t.sinx2, ext{t.sinx} * t.sinx);
+  put(t.cosx, __builtin_sqrtl(1.0L - t.sinx2));
+  put(t.cosx2, ext{t.cosx} * t.cosx);
+  put(t.sincs, ext{t.sinx} * t.cosx);
   return t;
 }
 
 // (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
 inline void turn(float& p, float& q, const angle& t) {
-  const float x = st(ext{p} * t.cosx - ext{q} * t.sinx);
-  q = st(ext{p} * t.sinx + ext{q} * t.cosx);
-  p = x;
+  const ext pe = p, qe = q;
+  put(p, pe * t.cosx - qe * t.sinx);
+  put(q, pe * t.sinx + qe * t.cosx);
 }
 
-// Turns the pairs (a(i, l), a(i, m)) of the upper triangle for every i other
-// than l and m, and the columns l and m of r. Each pair is independent of
-// the others, so they are taken in the order that walks memory best: the
-// packed positions of (i, l) and (i, m) are contiguous in i above the pivot
-// rows and advance by i below them.
+// Rotates the pair (l, m): the pivot elements first, then the pairs
+// (a(i, l), a(i, m)) of the upper triangle for every other i, then columns l
+// and m of r. The pivot formulas read only a(l, l), a(m, m) and a(l, m),
+// which no turn touches, and each turn is independent of the others, so this
+// order gives the same bits as any other. It puts first what the next pair of
+// the sweep, (l, m + 1), waits for (its diagonal a(l, l) and its element, the
+// pair of i = m + 1), so that the next rotation's angle can be worked out
+// while the rest of this one is still being turned.
 void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   const int lq = tri(l), mq = tri(m);
-  float* const al = &a(lq + 1);  // column l: a(i, l) for i < l
-  float* const am = &a(mq + 1);  // column m: a(i, m) for i < m
+  const int ll = l + lq, mm = m + mq, lm = l + mq;
+  const float all = a(ll), amm = a(mm), alm = a(lm);
+  float x, y;
+  put(x, (ext{alm} + alm) * t.sincs);
+  put(y, (ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
+  put(x, (ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
+  put(a(lm), (ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
+  a(ll) = y;
+  a(mm) = x;
+
+  // Below both pivots: (l, i) and (m, i) advance by i along rows l and m.
+  for (int i = m + 1, il = l + tri(m + 1), im = m + tri(m + 1); i <= n; il += i, im += i, ++i)
+    turn(a(il), a(im), t);
+  // Above both: columns l and m, contiguous.
+  float* const al = &a(lq + 1);
+  float* const am = &a(mq + 1);
   for (int i = 0; i < l - 1; ++i) turn(al[i], am[i], t);
-  int il = l + tri(l + 1);  // a(l, i) for l < i
-  for (int i = l + 1; i < m; il += i, ++i) turn(a(il), am[i - 1], t);
-  il = l + tri(m + 1);
-  int im = m + tri(m + 1);  // a(m, i) for m < i
-  for (int i = m + 1; i <= n; il += i, im += i, ++i) turn(a(il), a(im), t);
+  // Between: (l, i) along row l, (i, m) down column m.
+  for (int i = l + 1, il = l + tri(l + 1); i < m; il += i, ++i) turn(a(il), am[i - 1], t);
 
   if (mv != 1) {
     float* const rl = &r(n * (l - 1) + 1);
     float* const rm = &r(n * (m - 1) + 1);
     for (int i = 0; i < n; ++i) turn(rl[i], rm[i], t);
   }
-
-  const int ll = l + lq, mm = m + mq, lm = l + mq;
-  const float all = a(ll), amm = a(mm), alm = a(lm);
-  float x = st((ext{alm} + alm) * t.sincs);
-  const float y = st((ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
-  x = st((ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
-  a(lm) = st((ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
-  a(ll) = y;
-  a(mm) = x;
 }
 
 // Strict exchange sort, largest first; equal values are never exchanged.
@@ -133,6 +139,7 @@ void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
     }
   }
 
+  settle();  // a trap pending from the last rotation fires here, in the solver
   sort(a, r, n, mv);
   if (counts) *counts = c;
 }
