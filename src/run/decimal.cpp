@@ -85,6 +85,56 @@ std::uint32_t divide(big& num, big den) {
   return q;
 }
 
+// The fields of a deck hold at most five digits and small exponents; their
+// values are worked out in 128-bit integers. Returns false when the value is
+// outside that reach and needs the general path.
+bool small_case(std::uint64_t digits, int exp10, std::uint32_t& bits) {
+  using u128 = unsigned __int128;
+  static constexpr std::uint64_t p10[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
+                                            1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+                                            10000000000ull, 100000000000ull, 1000000000000ull,
+                                            10000000000000ull, 100000000000000ull,
+                                            1000000000000000ull, 10000000000000000ull,
+                                            100000000000000000ull, 1000000000000000000ull,
+                                            10000000000000000000ull};
+  auto width = [](u128 v) {
+    const auto hi = static_cast<std::uint64_t>(v >> 64);
+    return static_cast<int>(hi ? 64 + std::bit_width(hi) : std::bit_width(static_cast<std::uint64_t>(v)));
+  };
+  u128 num, den;
+  if (exp10 >= 0 && exp10 <= 19) {
+    num = static_cast<u128>(digits) * p10[exp10];  // below 2^128
+    den = 1;
+  } else if (exp10 < 0 && exp10 >= -19 && digits < (std::uint64_t{1} << 32)) {
+    num = digits;
+    den = p10[-exp10];
+  } else {
+    return false;
+  }
+  // 2^23 <= num * 2^k / den < 2^24; the value lies between 10^-19 and 2^128,
+  // so it is normal and k stays within [-104, 149].
+  int k = 23 - (width(num) - width(den));
+  for (;;) {
+    u128 n2 = num, d2 = den;
+    if (k >= 0) {
+      if (width(n2) + k > 127) return false;
+      n2 <<= k;
+    } else {
+      if (width(d2) - k > 127) return false;
+      d2 <<= -k;
+    }
+    auto q = static_cast<std::uint64_t>(n2 / d2);
+    const u128 rem = n2 - static_cast<u128>(q) * d2;
+    if (q < (1u << 23)) { ++k; continue; }
+    if (q >= (1u << 24)) { --k; continue; }
+    const u128 twice = rem << 1;
+    if (twice > d2 || (twice == d2 && (q & 1))) ++q;
+    const std::uint64_t b = (static_cast<std::uint64_t>(149 - k) << 23) + q;
+    bits = b >= 0x7F800000u ? 0x7F800000u : static_cast<std::uint32_t>(b);
+    return true;
+  }
+}
+
 }  // namespace
 
 float decimal_to_float(bool neg, std::uint64_t digits, int exp10) {
@@ -98,6 +148,9 @@ float decimal_to_float(bool neg, std::uint64_t digits, int exp10) {
   const int d = decimal_digits(digits);
   if (exp10 <= -46 - d) return std::bit_cast<float>(sign);
   if (exp10 >= 40 - d) return std::bit_cast<float>(sign | inf);
+
+  std::uint32_t fast;
+  if (small_case(digits, exp10, fast)) return std::bit_cast<float>(sign | fast);
 
   big num(digits), den(1);
   for (int i = 0; i < exp10; ++i) num.mul10();

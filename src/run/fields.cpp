@@ -54,6 +54,38 @@ void intfld(std::int32_t k, int w, char* out) {
   place(p, static_cast<int>(end - p), w, out);
 }
 
+namespace {
+
+// The common case of fixfld: a magnitude below 2^23 (so m * 2^e with e < 0)
+// and D decimals, all in 64-bit integers with D a constant.
+template <int D>
+void fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
+  constexpr std::uint64_t scale = pow10(D);
+  const std::uint64_t num = m * scale;  // below 2^24 * 10^9 < 2^54
+  const int s = -e;
+  std::uint64_t r = 0;  // num * 2^-s rounded to an integer, ties to even
+  if (s < 64) {
+    r = num >> s;
+    const std::uint64_t rest = num - (r << s);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    if (rest > half || (rest == half && (r & 1))) ++r;
+  }
+  std::uint64_t ip = r / scale, fr = r % scale;
+  int idig = 0;
+  for (std::uint64_t v = ip; v; v /= 10) ++idig;
+  const int len = (neg ? 1 : 0) + idig + 1 + D;
+  if (len > w) return stars(w, out);
+  char* p = out + w;
+  for (int k = 0; k < D; ++k, fr /= 10) *--p = static_cast<char>('0' + fr % 10);
+  *--p = '.';
+  if (!idig && len < w) *--p = '0';
+  for (; ip; ip /= 10) *--p = static_cast<char>('0' + ip % 10);
+  if (neg) *--p = '-';
+  std::memset(out, ' ', static_cast<std::size_t>(p - out));
+}
+
+}  // namespace
+
 void fixfld(float x, int w, int d, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
   const bool neg = bits >> 31;
@@ -69,6 +101,15 @@ void fixfld(float x, int w, int d, char* out) {
   // |x| = m * 2^e exactly.
   std::uint64_t m = ebits ? (frac | 0x800000u) : frac;
   int e = ebits ? static_cast<int>(ebits) - 150 : -149;
+
+  if (e < 0) {
+    switch (d) {
+      case 2: return fixfld_small<2>(m, e, neg, w, out);
+      case 4: return fixfld_small<4>(m, e, neg, w, out);
+      case 6: return fixfld_small<6>(m, e, neg, w, out);
+      default: break;
+    }
+  }
 
   // From 2^63 on the integer part alone has 19 digits: with the point and at
   // least one decimal no supported width holds it.
