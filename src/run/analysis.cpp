@@ -51,10 +51,11 @@ void analyse(runstate& s, report& out) {
   // p is symmetric bit for bit and its upper triangle is a copy.
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j) {
-      float pij = 0.0f;
-      for (int k = 1; k <= s.nd; ++k) pij = st(ext{pij} + (ext{s.c(k, i)} * s.c(k, j)) * 2);
-      if (single) pij = st(ext{pij} + ext{s.c(s.n1, i)} * s.c(s.n1, j));
-      s.p(i, j) = pij;
+      float& pij = s.p(i, j);
+      pij = 0.0f;
+      for (int k = 1; k <= s.nd; ++k) put(pij, ext{pij} + (ext{s.c(k, i)} * s.c(k, j)) * 2);
+      if (single) put(pij, ext{pij} + ext{s.c(s.n1, i)} * s.c(s.n1, j));
+      settle();
       s.p(j, i) = pij;
     }
 
