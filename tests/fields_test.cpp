@@ -229,3 +229,28 @@ TEST(fields, raise_no_floating_point_flag_even_with_traps_enabled) {
 }
 
 }  // namespace
+
+// The report's rows use renderings specialised for their shapes; they must
+// give the same characters as the general one for every pattern.
+TEST(fixfld, shape_specialisations_agree_with_the_general_rendering) {
+  const std::uint32_t edges[] = {0u, 0x80000000u, 0x7F800000u, 0xFF800000u,
+                                 0x7FC00000u, 1u, 0x4B000000u, 0xCAFFFFFFu};
+  std::mt19937 gen(77);
+  int failures = 0;
+  for (int i = 0; i < 300000 && failures < 20; ++i) {
+    auto b = static_cast<std::uint32_t>(gen());
+    if (i & 1) b = (b & 0x807FFFFFu) | (static_cast<std::uint32_t>(100 + gen() % 60) << 23);
+    if (i < 8) b = edges[i];
+    const float x = from_bits(b);
+    char general[8], special[8];
+    fixfld(x, 6, 2, general);
+    orbset::fixfld_shape<6, 2>(x, special);
+    if (std::memcmp(general, special, 6) != 0 && ++failures <= 20)
+      ADD_FAILURE() << std::hex << b << " (6,2): " << std::string(special, 6) << " vs " << std::string(general, 6);
+    fixfld(x, 8, 4, general);
+    orbset::fixfld_shape<8, 4>(x, special);
+    if (std::memcmp(general, special, 8) != 0 && ++failures <= 20)
+      ADD_FAILURE() << std::hex << b << " (8,4): " << std::string(special, 8) << " vs " << std::string(general, 8);
+  }
+  EXPECT_EQ(failures, 0);
+}

@@ -5,9 +5,10 @@
 
 namespace orbset {
 
-namespace {
+using detail::pow10;
+using detail::stars;
 
-void stars(int w, char* out) { std::memset(out, '*', static_cast<std::size_t>(w)); }
+namespace {
 
 // Right-justifies text[0, len) in w columns; asterisks if it does not fit.
 void place(const char* text, int len, int w, char* out) {
@@ -36,12 +37,6 @@ char* digits_before(char* end, unsigned __int128 v, int min) {
   return p;
 }
 
-constexpr std::uint64_t pow10(int d) {
-  std::uint64_t p = 1;
-  while (d-- > 0) p *= 10;
-  return p;
-}
-
 }  // namespace
 
 void intfld(std::int32_t k, int w, char* out) {
@@ -55,34 +50,6 @@ void intfld(std::int32_t k, int w, char* out) {
 }
 
 namespace {
-
-// The common case of fixfld: a magnitude below 2^23 (so m * 2^e with e < 0)
-// and D decimals, all in 64-bit integers with D a constant.
-template <int D>
-void fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
-  constexpr std::uint64_t scale = pow10(D);
-  const std::uint64_t num = m * scale;  // below 2^24 * 10^9 < 2^54
-  const int s = -e;
-  std::uint64_t r = 0;  // num * 2^-s rounded to an integer, ties to even
-  if (s < 64) {
-    r = num >> s;
-    const std::uint64_t rest = num - (r << s);
-    const std::uint64_t half = std::uint64_t{1} << (s - 1);
-    if (rest > half || (rest == half && (r & 1))) ++r;
-  }
-  std::uint64_t ip = r / scale, fr = r % scale;
-  int idig = 0;
-  for (std::uint64_t v = ip; v; v /= 10) ++idig;
-  const int len = (neg ? 1 : 0) + idig + 1 + D;
-  if (len > w) return stars(w, out);
-  char* p = out + w;
-  for (int k = 0; k < D; ++k, fr /= 10) *--p = static_cast<char>('0' + fr % 10);
-  *--p = '.';
-  if (!idig && len < w) *--p = '0';
-  for (; ip; ip /= 10) *--p = static_cast<char>('0' + ip % 10);
-  if (neg) *--p = '-';
-  std::memset(out, ' ', static_cast<std::size_t>(p - out));
-}
 
 }  // namespace
 
@@ -104,9 +71,9 @@ void fixfld(float x, int w, int d, char* out) {
 
   if (e < 0) {
     switch (d) {
-      case 2: return fixfld_small<2>(m, e, neg, w, out);
-      case 4: return fixfld_small<4>(m, e, neg, w, out);
-      case 6: return fixfld_small<6>(m, e, neg, w, out);
+      case 2: return detail::fixfld_small<2>(m, e, neg, w, out);
+      case 4: return detail::fixfld_small<4>(m, e, neg, w, out);
+      case 6: return detail::fixfld_small<6>(m, e, neg, w, out);
       default: break;
     }
   }

@@ -93,7 +93,13 @@ void report::rowlin(const float* v, int count, int stride, int w, int d, int per
     need(static_cast<std::size_t>(1 + k * w + 2));
     char* p = buf_ + used_;
     *p++ = ' ';
-    for (int i = 0; i < k; ++i, p += w) fixfld(v[(first + i) * stride], w, d, p);
+    const float* x = v + first * stride;
+    if (w == 6 && d == 2)
+      for (int i = 0; i < k; ++i, p += w) fixfld_shape<6, 2>(x[i * stride], p);
+    else if (w == 8 && d == 4)
+      for (int i = 0; i < k; ++i, p += w) fixfld_shape<8, 4>(x[i * stride], p);
+    else
+      for (int i = 0; i < k; ++i, p += w) fixfld(x[i * stride], w, d, p);
     *p++ = '\r';
     *p++ = '\n';
     used_ = static_cast<std::size_t>(p - buf_);
