@@ -43,7 +43,7 @@ struct big {
 
   int bits() const {
     for (int i = limbs - 1; i >= 0; --i)
-      if (w[i]) return i * 32 + std::bit_width(w[i]);
+      if (w[i]) return i * 32 + static_cast<int>(std::bit_width(w[i]));
     return 0;
   }
 
