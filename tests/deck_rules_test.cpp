@@ -13,11 +13,6 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-std::string pad(std::string title) {
-  title.resize(68, ' ');
-  return title;
-}
-
 const std::string T = pad("T");
 const std::string input_head = "0INPUT ENERGY MATRIX";
 const std::string eigen_head =
@@ -265,26 +260,7 @@ TEST(DeckRules, CrLfReadsAsLf) {
   std::string dos;
   for (char ch : deck) dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
 
-  const std::string test = pad("TEST");
-  const lines worked = {"1",
-                        " HUECKEL CALCULATION ON" + test,
-                        "0ORDER = 2;    NO.OF ELECTS = 2",
-                        input_head,
-                        "   0.00",
-                        "   1.00  0.00",
-                        "           2",
-                        "0ENERGY EIGENVALUES",
-                        "  -1.0000  1.0000",
-                        "0TOTAL ENERGY =   -2.000000",
-                        eigen_head,
-                        "           2",
-                        "   0.7071  0.7071",
-                        "  -0.7071  0.7071",
-                        bond_head,
-                        "   1.0000",
-                        "   1.0000  1.0000",
-                        sum_head + "  2.000000",
-                        "0END OF " + test};
+  const lines worked = worked_block();
   const std::string want =
       whole({worked, one_centre(pad("TWO"), 1, " -3.00", "  3.0000", "    3.000000")});
   for (const auto& d : {deck, dos}) {

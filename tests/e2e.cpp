@@ -118,6 +118,43 @@ std::string markers() { return crlf({"         900", "         900"}); }
 
 std::string empty_report() { return markers() + crlf({"", "", "", "     THAT'S YER LOT, MATE!"}); }
 
+std::string pad(std::string title) {
+  title.resize(68, ' ');
+  return title;
+}
+
+// Every line fixed in advance: the eigenvalues are exactly 1 and -1, the
+// vector components the floats either side of 1/sqrt(2), the bond orders
+// 1.00000012, 1 and 0.99999994, their sum exactly 2.
+std::vector<std::string> worked_block() {
+  const std::string t = pad("TEST");
+  return {"1",
+          " HUECKEL CALCULATION ON" + t,
+          "0ORDER = 2;    NO.OF ELECTS = 2",
+          "0INPUT ENERGY MATRIX",
+          "   0.00",
+          "   1.00  0.00",
+          "           2",
+          "0ENERGY EIGENVALUES",
+          "  -1.0000  1.0000",
+          "0TOTAL ENERGY =   -2.000000",
+          "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)",
+          "           2",
+          "   0.7071  0.7071",
+          "  -0.7071  0.7071",
+          "0BOND  ORDER / ELECTRON POPULATION MATRIX",
+          "   1.0000",
+          "   1.0000  1.0000",
+          "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =  2.000000",
+          "0END OF " + t};
+}
+
+std::string worked_report() {
+  std::string s = markers();
+  for (const auto& l : worked_block()) s += l + "\r\n";
+  return s + crlf({"", "", "", "     THAT'S YER LOT, MATE!"});
+}
+
 bool permissions_apply() {
   return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orbset::test {
 
@@ -56,5 +57,15 @@ std::string markers();
 // Whether a run with unprivileged set is subject to permission checks: not
 // root, or root with setpriv at hand to become nobody.
 bool permissions_apply();
+
+// A title as the report shows it: padded with blanks to 68 characters.
+std::string pad(std::string title);
+
+// The deck of two centres bonded with 1 and two electrons, and the 19 lines
+// its block writes, from the block start line to the end line; the whole
+// report adds the marker lines before and the closing lines after.
+inline const std::string worked_deck = "TEST\n  2  2\n   0.\n   1.   0.\n";
+std::vector<std::string> worked_block();
+std::string worked_report();
 
 }  // namespace orbset::test

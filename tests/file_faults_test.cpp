@@ -18,36 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string T = "TEST" + std::string(64, ' ');
-const std::string deck2 = "TEST\n  2  2\n   0.\n   1.   0.\n";
-
-// The report of deck2: two centres bonded with 1 and two electrons, whose
-// every line is fixed in advance.
-std::string report2() {
-  return markers() + crlf({"1",
-                           " HUECKEL CALCULATION ON" + T,
-                           "0ORDER = 2;    NO.OF ELECTS = 2",
-                           "0INPUT ENERGY MATRIX",
-                           "   0.00",
-                           "   1.00  0.00",
-                           "           2",
-                           "0ENERGY EIGENVALUES",
-                           "  -1.0000  1.0000",
-                           "0TOTAL ENERGY =   -2.000000",
-                           "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)",
-                           "           2",
-                           "   0.7071  0.7071",
-                           "  -0.7071  0.7071",
-                           "0BOND  ORDER / ELECTRON POPULATION MATRIX",
-                           "   1.0000",
-                           "   1.0000  1.0000",
-                           "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =  2.000000",
-                           "0END OF " + T,
-                           "",
-                           "",
-                           "",
-                           "     THAT'S YER LOT, MATE!"});
-}
+const std::string& deck2 = worked_deck;
 
 std::string stop(const std::string& where, const std::string& why) {
   return "orbset: " + where + "\nRun-time error: " + why + "\n";
@@ -135,7 +106,7 @@ const fault faults[] = {
      }},
     {"DeckReadOnlyIsRead", true, [](const workdir& w) { put(w, "ORBSET.DAT", deck2, 0444); }, 0, "",
      [](const workdir& w) {
-       EXPECT_EQ(w.read("ORBSET.OUT"), report2());
+       EXPECT_EQ(w.read("ORBSET.OUT"), worked_report());
        EXPECT_EQ(w.read("ORBSET.DAT"), deck2);
        EXPECT_EQ(mode_of(w.file("ORBSET.DAT")), 0444u);
      }},
@@ -188,7 +159,7 @@ const fault faults[] = {
        w.write("ORBSET.DAT", deck2);
        w.write("ORBSET.OUT", std::string(100000, 'x'));
      },
-     0, "", [](const workdir& w) { EXPECT_EQ(w.read("ORBSET.OUT"), report2()); }},
+     0, "", [](const workdir& w) { EXPECT_EQ(w.read("ORBSET.OUT"), worked_report()); }},
 };
 
 class FileFaults : public ::testing::TestWithParam<fault> {};

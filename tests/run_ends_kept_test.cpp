@@ -23,7 +23,6 @@ namespace {
 // What the report writer holds before it must write out.
 constexpr std::size_t report_buffer = 64 * 1024;
 
-std::string pad(const std::string& title) { return title + std::string(68 - title.size(), ' '); }
 
 std::string two(int v) {
   const std::string s = std::to_string(v);

@@ -20,11 +20,6 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-std::string pad(std::string title) {
-  title.resize(68, ' ');
-  return title;
-}
-
 const std::string T = pad("T");
 const std::string eigen_head =
     "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)";
