@@ -11,8 +11,12 @@ namespace orbset {
 namespace {
 
 // Every formula below is evaluated in ext, in the grouping written, and
-// rounded to 32 bits once, by st(), where it is stored. That grouping and the
-// one intermediate rounding in angle() decide the last bits of every result.
+// rounded to 32 bits once where it is stored: by st() outside the sweeps, by
+// put() inside them, where waiting for every store would stall the x87 unit;
+// a trap of such a store fires at the unit's next instruction, and at the
+// latest at the settle() before the sort. That grouping and the one
+// intermediate rounding of rotation_angle() decide the last bits of every
+// result.
 
 constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
 constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value

@@ -1,7 +1,5 @@
 #include "run/driver.hpp"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "common/fpenv.hpp"
@@ -18,18 +16,6 @@ namespace orbset {
 namespace {
 
 constexpr int jkl = 900;  // shown on both marker lines
-
-void say(const std::string& text) {
-  // Standard error is unbuffered: each text goes out in one write, LF ended.
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left) {
-    ssize_t k = ::write(2, p, left);
-    if (k <= 0) return;
-    p += k;
-    left -= static_cast<std::size_t>(k);
-  }
-}
 
 std::string card_place(const deck& in) {
   return std::string(deck_name) + ", line " + std::to_string(in.line());
@@ -106,7 +92,7 @@ void blocks(deck& in, report& out, runstate& s) {
 }
 
 void error_lines(const run_failure& f) {
-  say("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
+  to_stderr("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
 }
 
 int run(deck& in, report& out, runstate& s) {
@@ -138,7 +124,7 @@ int run(deck& in, report& out, runstate& s) {
       note += std::string(" ") + l.name;
       any = true;
     }
-  if (any) say(note + "\n");
+  if (any) to_stderr(note + "\n");
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orbset {
 
@@ -18,6 +19,10 @@ struct run_failure {
 
 // Ends the run with the normal stop but without the closing line.
 struct run_halt {};
+
+// Writes text to standard error at once, unbuffered, with write(2) alone,
+// so that the handler of the signal end may use it too.
+void to_stderr(std::string_view text) noexcept;
 
 // The system's text for errno value err.
 std::string syserr(int err);

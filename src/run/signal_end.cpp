@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "run/failure.hpp"
 #include "run/report.hpp"
 
 namespace orbset {
@@ -24,16 +25,6 @@ report* active = nullptr;
 // may grow), large enough that it never grows inside the handler.
 constexpr std::size_t namebuf_len = 4096;
 char* namebuf = nullptr;
-
-void out(const char* s) {
-  std::size_t left = std::strlen(s);
-  while (left) {
-    ssize_t k = ::write(2, s, left);
-    if (k <= 0) return;
-    s += k;
-    left -= static_cast<std::size_t>(k);
-  }
-}
 
 // The handler runs in place of an arithmetic instruction of the program's own
 // code, never inside the C library, so the name lookup below cannot meet a
@@ -61,12 +52,12 @@ void backtrace_lines(const void* pc) {
         fn = namebuf;
     }
     std::snprintf(line, sizeof line, "#%d  %p in %.500s\n", i - first, frames[i], fn);
-    out(line);
+    to_stderr(line);
   }
 }
 
 void handler(int, siginfo_t*, void* context) {
-  out("\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+  to_stderr("\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
       "operation.\n\nBacktrace for this error:\n");
   const auto* uc = static_cast<const ucontext_t*>(context);
   backtrace_lines(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]));
