@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/fpenv.hpp"
+#include "kernels/turn.hpp"
 
 namespace orbset {
 
@@ -56,10 +57,9 @@ inline void turn(float& p, float& q, const angle& t) {
 // (a(i, l), a(i, m)) of the upper triangle for every other i, then columns l
 // and m of r. The pivot formulas read only a(l, l), a(m, m) and a(l, m),
 // which no turn touches, and each turn is independent of the others, so this
-// order gives the same bits as any other. It puts first what the next pair of
-// the sweep, (l, m + 1), waits for (its diagonal a(l, l) and its element, the
-// pair of i = m + 1), so that the next rotation's angle can be worked out
-// while the rest of this one is still being turned.
+// order gives the same bits as any other. The pairs that lie side by side in
+// memory (the columns of r, and the triangle's columns l and m above the
+// pivots) are turned as runs, several at a time.
 void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   const int lq = tri(l), mq = tri(m);
   const int ll = l + lq, mm = m + mq, lm = l + mq;
@@ -78,14 +78,14 @@ void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   // Above both: columns l and m, contiguous.
   float* const al = &a(lq + 1);
   float* const am = &a(mq + 1);
-  for (int i = 0; i < l - 1; ++i) turn(al[i], am[i], t);
+  turn_pairs(al, am, l - 1, t.cosx, t.sinx);
   // Between: (l, i) along row l, (i, m) down column m.
   for (int i = l + 1, il = l + tri(l + 1); i < m; il += i, ++i) turn(a(il), am[i - 1], t);
 
   if (mv != 1) {
     float* const rl = &r(n * (l - 1) + 1);
     float* const rm = &r(n * (m - 1) + 1);
-    for (int i = 0; i < n; ++i) turn(rl[i], rm[i], t);
+    turn_pairs(rl, rm, n, t.cosx, t.sinx);
   }
 }
 

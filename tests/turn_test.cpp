@@ -1,0 +1,107 @@
+// The vector form of a plane rotation against the plain extended-precision
+// form, bit for bit, over millions of pairs; and the cases where a plain
+// double computation would round differently.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
+#include "common/fpenv.hpp"
+#include "kernels/turn.hpp"
+
+namespace orbset {
+namespace {
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+class Turn : public ::testing::Test {
+ protected:
+  void SetUp() override { fpsetup(); }
+  void TearDown() override { fpquiet(); }
+};
+
+// Runs both forms on copies of the same pairs; counts the pairs that differ.
+int mismatches(const float* p0, const float* q0, int count, float c, float s) {
+  float p1[64], q1[64], p2[64], q2[64];
+  for (int k = 0; k < count; ++k) {
+    p1[k] = p2[k] = p0[k];
+    q1[k] = q2[k] = q0[k];
+  }
+  turn_pairs(p1, q1, count, c, s);
+  turn_pairs_ext(p2, q2, count, c, s);
+  settle();
+  int bad = 0;
+  for (int k = 0; k < count; ++k) bad += bits(p1[k]) != bits(p2[k]) || bits(q1[k]) != bits(q2[k]);
+  return bad;
+}
+
+TEST_F(Turn, MatchesTheExtendedFormOnMillionsOfPairs) {
+  std::mt19937_64 gen(20261215);
+  // Values of every magnitude whose products and sums stay in range, plus
+  // zeros and numbers with few significant bits, where ties are likely.
+  auto value = [&]() -> float {
+    const auto r = gen();
+    switch (r % 8) {
+      case 0: return 0.0f;
+      case 1: return static_cast<float>(static_cast<int>(r >> 8) % 64) / 8.0f;
+      default: {
+        const auto frac = static_cast<std::uint32_t>(r >> 20) & 0x7FFFFFu;
+        const auto ex = static_cast<std::uint32_t>(127 - 40 + (r >> 50) % 80);
+        return std::bit_cast<float>((static_cast<std::uint32_t>(r >> 63) << 31) | (ex << 23) | frac);
+      }
+    }
+  };
+  std::uniform_real_distribution<double> angle(-0.8, 0.8);
+  long pairs = 0, bad = 0;
+  while (pairs < 8'000'000) {
+    const int count = 1 + static_cast<int>(gen() % 40);
+    float p[64], q[64];
+    for (int k = 0; k < count; ++k) {
+      p[k] = value();
+      q[k] = value();
+    }
+    // Sines and cosines as the solver makes them, and now and then tiny ones
+    // whose products sit far below the other term.
+    const double th = gen() % 4 == 0 ? std::ldexp(angle(gen), -static_cast<int>(gen() % 30)) : angle(gen);
+    const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
+    bad += mismatches(p, q, count, c, s);
+    pairs += count;
+  }
+  EXPECT_EQ(bad, 0) << "of " << pairs << " pairs";
+}
+
+// p c is a midpoint between two neighbouring floats and q s lies between half
+// a unit of the 64-bit and of the 53-bit last place below it: the extended
+// form rounds p c - q s down, while its double value is the midpoint itself
+// and would round to even, upwards.
+TEST_F(Turn, MidpointsThatDoubleAloneWouldRoundWrongly) {
+  const float c = 1.0f + 0x1p-23f, s = 0x1p-30f;
+  float p[4] = {3.0f, 3.0f, -3.0f, 3.0f}, q[4] = {0x1p-30f, 0x1p-31f, -0x1p-30f, -0x1p-30f};
+  // The trap-free double computation, for contrast.
+  const double h = double{p[0]} * c - double{q[0]} * s;
+  ASSERT_NE(bits(static_cast<float>(h)), bits(3.0f + 0x1p-22f));
+  EXPECT_EQ(mismatches(p, q, 4, c, s), 0);
+
+  turn_pairs(p, q, 4, c, s);
+  settle();
+  EXPECT_EQ(bits(p[0]), bits(3.0f + 0x1p-22f));  // 3 + 1.5 units, less a hair: down
+}
+
+void overflow_and_exit() {
+  fpsetup();
+  float p[4] = {3e38f, 1, 1, 1}, q[4] = {-3e38f, 1, 1, 1};
+  turn_pairs(p, q, 4, 0.70710677f, 0.70710677f);
+  settle();
+  std::exit(0);
+}
+
+TEST_F(Turn, AnOverflowingResultTraps) {
+  EXPECT_EXIT(overflow_and_exit(), ::testing::KilledBySignal(SIGFPE), "");
+}
+
+}  // namespace
+}  // namespace orbset
