@@ -123,8 +123,18 @@ bool small_case(std::uint64_t digits, int exp10, std::uint32_t& bits) {
       if (width(d2) - k > 127) return false;
       d2 <<= -k;
     }
-    auto q = static_cast<std::uint64_t>(n2 / d2);
-    const u128 rem = n2 - static_cast<u128>(q) * d2;
+    // The usual deck value ("1.05", "0.5", "1.") fits 64 bits, where the
+    // division is a single instruction.
+    std::uint64_t q;
+    u128 rem;
+    if ((n2 >> 64) == 0 && (d2 >> 64) == 0) {
+      const auto n64 = static_cast<std::uint64_t>(n2), d64 = static_cast<std::uint64_t>(d2);
+      q = n64 / d64;
+      rem = n64 % d64;
+    } else {
+      q = static_cast<std::uint64_t>(n2 / d2);
+      rem = n2 - static_cast<u128>(q) * d2;
+    }
     if (q < (1u << 23)) { ++k; continue; }
     if (q >= (1u << 24)) { --k; continue; }
     const u128 twice = rem << 1;
@@ -149,6 +159,12 @@ float decimal_to_float(bool neg, std::uint64_t digits, int exp10) {
   if (exp10 <= -46 - d) return std::bit_cast<float>(sign);
   if (exp10 >= 40 - d) return std::bit_cast<float>(sign | inf);
 
+  // A whole number below 2^24, the commonest value of a deck, is exact.
+  if (exp10 == 0 && digits < (1u << 24)) {
+    const int w = static_cast<int>(std::bit_width(digits));
+    const auto frac = static_cast<std::uint32_t>(digits << (24 - w)) & 0x7FFFFFu;
+    return std::bit_cast<float>(sign | (static_cast<std::uint32_t>(126 + w) << 23) | frac);
+  }
   std::uint32_t fast;
   if (small_case(digits, exp10, fast)) return std::bit_cast<float>(sign | fast);
 

@@ -53,6 +53,13 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Fills out up to the text that starts at p.
+void blanks_before(char* p, char* out) { std::memset(out, ' ', static_cast<std::size_t>(p - out)); }
+
+}  // namespace
+
 void fixfld(float x, int w, int d, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
   const bool neg = bits >> 31;
@@ -71,9 +78,9 @@ void fixfld(float x, int w, int d, char* out) {
 
   if (e < 0) {
     switch (d) {
-      case 2: return detail::fixfld_small<2>(m, e, neg, w, out);
-      case 4: return detail::fixfld_small<4>(m, e, neg, w, out);
-      case 6: return detail::fixfld_small<6>(m, e, neg, w, out);
+      case 2: return blanks_before(detail::fixfld_small<2>(m, e, neg, w, out), out);
+      case 4: return blanks_before(detail::fixfld_small<4>(m, e, neg, w, out), out);
+      case 6: return blanks_before(detail::fixfld_small<6>(m, e, neg, w, out), out);
       default: break;
     }
   }

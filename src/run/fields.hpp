@@ -41,9 +41,11 @@ inline char* two(char* p, std::uint64_t v) {
 }
 
 // The common case of fixfld: |x| = m * 2^e with e < 0 (a magnitude below
-// 2^23) and an even number D of decimals, in 64-bit integers.
+// 2^23) and an even number D of decimals, in 64-bit integers. Writes the
+// field's text right-justified in out[0, w) and returns where it starts; the
+// blanks to its left are the caller's.
 template <int D>
-inline void fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
+inline char* fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
   static_assert(D % 2 == 0 && D <= 8);
   constexpr std::uint64_t scale = pow10(D);
   const std::uint64_t num = m * scale;  // below 2^24 * 10^8 < 2^51
@@ -59,7 +61,10 @@ inline void fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
   const int idig = ip == 0 ? 0 : ip < 10 ? 1 : ip < 100 ? 2 : ip < 1000 ? 3 : ip < 10000 ? 4
                  : 5 + (ip >= 100000) + (ip >= 1000000);
   const int len = (neg ? 1 : 0) + idig + 1 + D;
-  if (len > w) return stars(w, out);
+  if (len > w) {
+    stars(w, out);
+    return out;
+  }
   char* p = out + w;
   for (int k = 0; k < D; k += 2, fr /= 100) p = two(p, fr % 100);
   *--p = '.';
@@ -67,7 +72,7 @@ inline void fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
   for (; ip >= 10; ip /= 100) p = two(p, ip % 100);
   if (ip) *--p = static_cast<char>('0' + ip);
   if (neg) *--p = '-';
-  while (p > out) *--p = ' ';
+  return p;
 }
 
 }  // namespace detail
@@ -82,6 +87,9 @@ inline void fixfld_shape(float x, char* out) {
   const std::uint32_t frac = bits & 0x7FFFFFu;
   const std::uint64_t m = ebits ? (frac | 0x800000u) : frac;
   const int e = ebits ? static_cast<int>(ebits) - 150 : -149;
+  static constexpr char blanks[] = "                    ";
+  static_assert(W < static_cast<int>(sizeof blanks));
+  std::memcpy(out, blanks, W);  // a store of known size; the text goes over it
   detail::fixfld_small<D>(m, e, bits >> 31, W, out);
 }
 
