@@ -92,6 +92,7 @@ TEST_F(Turn, MidpointsThatDoubleAloneWouldRoundWrongly) {
 }
 
 void overflow_and_exit() {
+  std::signal(SIGFPE, SIG_DFL);  // not a sanitizer's own handler
   fpsetup();
   float p[4] = {3e38f, 1, 1, 1}, q[4] = {-3e38f, 1, 1, 1};
   turn_pairs(p, q, 4, 0.70710677f, 0.70710677f);
