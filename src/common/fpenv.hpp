@@ -5,7 +5,7 @@
 // through st(): an x87 store followed by a wait, so that an overflow or an
 // underflow of the store is delivered as SIGFPE at that very store and never
 // later, when something computed after it could already have reached the
-// report.
+// report. Inner loops that cannot afford the wait use put() and settle().
 #pragma once
 
 namespace orbset {

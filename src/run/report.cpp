@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "common/fpenv.hpp"
 #include "run/failure.hpp"
 #include "run/fields.hpp"
 
@@ -32,6 +33,9 @@ void report::replace() {
 }
 
 void report::need(std::size_t len) {
+  // A trap still pending from a store of the arithmetic fires before the
+  // line, so that nothing computed after the failed store is written.
+  settle();
   if (!writable_) throw run_failure{writing(), "Cannot write to file opened for READ"};
   if (used_ + len > sizeof buf_) write_out();
 }
