@@ -67,9 +67,10 @@ void analyse(runstate& s, report& out) {
       if (__builtin_fabsf(s.p(i, j)) < thresh) s.p(i, j) = 0.0f;
       if (__builtin_fabsf(s.a(i, j)) <= thresh) s.a(i, j) = 0.0f;
       if (__builtin_fabsf(s.a(i, j)) > thresh) s.a(i, j) = 1.0f;
-      s.p(i, j) = st(ext{s.p(i, j)} * s.a(i, j));
+      put(s.p(i, j), ext{s.p(i, j)} * s.a(i, j));
     }
   }
+  settle();
 
   s.el = 0.0f;
   out.putlin("0BOND  ORDER / ELECTRON POPULATION MATRIX");
