@@ -45,6 +45,13 @@ packed ring(int n) {
   return p;
 }
 
+// Runs the solver with vectors on p and returns its counts.
+eigen_counts solve(packed& p, vec400& r) {
+  eigen_counts c;
+  eigen(p.a, r, p.n, 0, &c);
+  return c;
+}
+
 class Eigen : public ::testing::Test {
  protected:
   void SetUp() override { fpsetup(); }
@@ -79,8 +86,7 @@ void expect_columns(const vec400& r, int n, const std::vector<std::vector<double
 TEST_F(Eigen, ChainOfFour) {
   packed p = chain(4);
   vec400 r;
-  eigen_counts c;
-  eigen(p.a, r, 4, 0, &c);
+  const eigen_counts c = solve(p, r);
   EXPECT_EQ(c.levels, 11);
   EXPECT_EQ(c.sweeps, 21);
   EXPECT_EQ(c.rotations, 19);
@@ -99,8 +105,7 @@ TEST_F(Eigen, ChainOfFour) {
 TEST_F(Eigen, RingOfSixKeepsItsDegeneratePairsApart) {
   packed p = ring(6);
   vec400 r;
-  eigen_counts c;
-  eigen(p.a, r, 6, 0, &c);
+  const eigen_counts c = solve(p, r);
   EXPECT_EQ(c.levels, 9);
   EXPECT_EQ(c.sweeps, 18);
   EXPECT_EQ(c.rotations, 41);

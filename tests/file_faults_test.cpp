@@ -191,6 +191,7 @@ TEST(MissingDeck, CreatedEmptyOwnerOnlyAndRunAsEmpty) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   ASSERT_TRUE(w.exists("ORBSET.DAT"));
+  EXPECT_TRUE(fs::is_regular_file(w.file("ORBSET.DAT")));
   EXPECT_EQ(fs::file_size(w.file("ORBSET.DAT")), 0u);
   EXPECT_EQ(mode_of(w.file("ORBSET.DAT")), 0600u);
   EXPECT_EQ(mode_of(w.file("ORBSET.OUT")), 0600u);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,26 +208,6 @@ TEST(RunEnds, ErrorStops) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.report, c.report);
   }
-}
-
-// A missing deck is created empty, for its owner only, and the run goes on
-// as for an empty deck.
-TEST(RunEnds, MissingDeckIsCreatedEmpty) {
-  workdir w;
-  const mode_t was = ::umask(0);
-  const auto r = w.run();
-  ::umask(was);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(w.read("ORBSET.OUT"), empty_report());
-  for (const char* name : {"ORBSET.DAT", "ORBSET.OUT"}) {
-    SCOPED_TRACE(name);
-    struct stat sb {};
-    ASSERT_EQ(::stat(w.file(name).c_str(), &sb), 0);
-    EXPECT_TRUE(S_ISREG(sb.st_mode));
-    EXPECT_EQ(sb.st_mode & 07777, 0600u);
-  }
-  EXPECT_EQ(w.read("ORBSET.DAT"), "");
 }
 
 // An earlier, longer report leaves nothing behind.
