@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "common/fpenv.hpp"
 #include "kernels/turn.hpp"
@@ -91,17 +92,46 @@ TEST_F(Turn, MidpointsThatDoubleAloneWouldRoundWrongly) {
   EXPECT_EQ(bits(p[0]), bits(3.0f + 0x1p-22f));  // 3 + 1.5 units, less a hair: down
 }
 
-void overflow_and_exit() {
+// Turns count pairs whose pair number `at` gives (p, q); the others are
+// harmless. The process dies of SIGFPE if the turn traps, and exits with 0
+// otherwise.
+void turn_and_exit(int count, int at, float p0, float q0, float c, float s) {
   std::signal(SIGFPE, SIG_DFL);  // not a sanitizer's own handler
   fpsetup();
-  float p[4] = {3e38f, 1, 1, 1}, q[4] = {-3e38f, 1, 1, 1};
-  turn_pairs(p, q, 4, 0.70710677f, 0.70710677f);
+  const sse_traps traps;
+  float p[8] = {1, 1, 1, 1, 1, 1, 1, 1}, q[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  p[at] = p0;
+  q[at] = q0;
+  turn_pairs(p, q, count, c, s);
   settle();
   std::exit(0);
 }
 
-TEST_F(Turn, AnOverflowingResultTraps) {
-  EXPECT_EXIT(overflow_and_exit(), ::testing::KilledBySignal(SIGFPE), "");
+// Every way out of the 32-bit range traps, in a group of four and in the
+// pairs after the last group: overflow, a tiny result that is exact, a tiny
+// one that rounds, one so tiny it rounds to zero. A result just below the
+// smallest normal value that rounds up to it does not trap, in either unit.
+TEST_F(Turn, ResultsOutOfRangeTrapWhereverTheyFall) {
+  const float h = 0.70710677f;
+  struct {
+    const char* what;
+    float p, q, c, s;
+  } const traps[] = {
+      {"overflow", 3e38f, -3e38f, h, h},
+      {"exact tiny", 0x1p-100f, 0.0f, 0x1p-30f, 0.0f},
+      {"inexact tiny", 0x1.555556p-100f, 0.0f, 0x1.555556p-30f, 0.0f},
+      {"tiny to zero", 0x1p-100f, 0.0f, 0x1p-60f, 0.0f},
+  };
+  for (const auto& t : traps)
+    for (const int at : {1, 5}) {
+      SCOPED_TRACE(std::string(t.what) + (at == 1 ? " in a group" : " after the groups"));
+      EXPECT_EXIT(turn_and_exit(6, at, t.p, t.q, t.c, t.s), ::testing::KilledBySignal(SIGFPE), "");
+    }
+  // (1 - 2^-15)(1 + 2^-15) 2^-126 = (1 - 2^-30) 2^-126 is tiny before
+  // rounding but 2^-126 after it.
+  for (const int at : {1, 5})
+    EXPECT_EXIT(turn_and_exit(6, at, 0x1.fffcp-1f, 0.0f, 0x1.0002p-126f, 0.0f),
+                ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

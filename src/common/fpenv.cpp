@@ -28,6 +28,27 @@ void fpsetup() { setcw(trapping_cw); }
 
 void fpquiet() { setcw(quiet_cw); }
 
+sse_traps::sse_traps() {
+  std::uint16_t cw = 0;
+  std::uint32_t mx = 0;
+  asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(cw), "=m"(mx));
+  saved_ = mx;
+  // The mask bits of overflow and underflow sit seven places above their
+  // x87 positions (bits 3 and 4 of the control word, 10 and 11 of MXCSR).
+  constexpr std::uint32_t both = fp_overflow | fp_underflow;
+  mx = (mx & ~(both << 7)) | ((cw & both) << 7);
+  asm volatile("ldmxcsr %0" : : "m"(mx));
+}
+
+sse_traps::~sse_traps() {
+  // The masks as they were; the sticky flags raised meanwhile stay.
+  constexpr std::uint32_t masks = 0x3Fu << 7;
+  std::uint32_t mx = 0;
+  asm volatile("stmxcsr %0" : "=m"(mx));
+  mx = (mx & ~masks) | (saved_ & masks);
+  asm volatile("ldmxcsr %0" : : "m"(mx));
+}
+
 unsigned fpflags() {
   std::uint16_t sw = 0;
   std::uint32_t mx = 0;

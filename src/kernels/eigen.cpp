@@ -33,8 +33,12 @@ angle rotation_angle(float all, float amm, float alm) {
   float x, y, s;
   angle t;
   put(x, 0.5L * (ext{all} - amm));
-  put(y, -(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
-  if (x < 0) put(y, -ext{y});
+  // y = -(alm / root), negated once more when x < 0. Negation is exact and
+  // rounding to nearest is symmetric, so the sign can go on alm before the
+  // division, picked without a branch: the sign of x is known long before
+  // the root is, and a mispredicted branch here would stall the whole chain.
+  static constexpr ext flip[2] = {-1.0L, 1.0L};
+  put(y, (flip[x < 0] * alm) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
   // The inner root is rounded to 32 bits before 1 is added to it: the one
   // intermediate rounding of the method.
   put(s, __builtin_sqrtl(1.0L - ext{y} * y));
@@ -53,39 +57,74 @@ inline void turn(float& p, float& q, const angle& t) {
   put(q, pe * t.sinx + qe * t.cosx);
 }
 
-// Rotates the pair (l, m): the pivot elements first, then the pairs
-// (a(i, l), a(i, m)) of the upper triangle for every other i, then columns l
-// and m of r. The pivot formulas read only a(l, l), a(m, m) and a(l, m),
-// which no turn touches, and each turn is independent of the others, so this
-// order gives the same bits as any other. The pairs that lie side by side in
-// memory (the columns of r, and the triangle's columns l and m above the
-// pivots) are turned as runs, several at a time.
-void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+// A rotation of the pair (l, m) in two halves. The pivot formulas read only
+// a(l, l), a(m, m) and a(l, m), which no turn touches, and every turn is
+// independent of the others, so any order of the pivots and the turns gives
+// the same bits; what matters is only that each element sees the rotations
+// in sweep order.
+//
+// The first half does the pivots and the turns of the pairs with an element
+// in a row at or below l: (l, i) and (m, i) for i > m, (l, i) and (i, m) for
+// l < i < m. After it, every element that the sweep reads from row l on (to
+// pick the next pair and work out its angle) holds its final value for this
+// rotation.
+void rotate_near(vec400& a, int n, int l, int m, const angle& t) {
   const int lq = tri(l), mq = tri(m);
   const int ll = l + lq, mm = m + mq, lm = l + mq;
   const float all = a(ll), amm = a(mm), alm = a(lm);
-  float x, y;
+  float x;
   put(x, (ext{alm} + alm) * t.sincs);
-  put(y, (ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
-  put(x, (ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
+  put(a(ll), (ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
+  put(a(mm), (ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
   put(a(lm), (ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
-  a(ll) = y;
-  a(mm) = x;
 
   // Below both pivots: (l, i) and (m, i) advance by i along rows l and m.
   for (int i = m + 1, il = l + tri(m + 1), im = m + tri(m + 1); i <= n; il += i, im += i, ++i)
     turn(a(il), a(im), t);
-  // Above both: columns l and m, contiguous.
-  float* const al = &a(lq + 1);
-  float* const am = &a(mq + 1);
-  turn_pairs(al, am, l - 1, t.cosx, t.sinx);
   // Between: (l, i) along row l, (i, m) down column m.
-  for (int i = l + 1, il = l + tri(l + 1); i < m; il += i, ++i) turn(a(il), am[i - 1], t);
+  for (int i = l + 1, il = l + tri(l + 1); i < m; il += i, ++i) turn(a(il), a(mq + i), t);
+}
 
-  if (mv != 1) {
-    float* const rl = &r(n * (l - 1) + 1);
-    float* const rm = &r(n * (m - 1) + 1);
-    turn_pairs(rl, rm, n, t.cosx, t.sinx);
+// The second half: the pairs above both pivots (columns l and m of the
+// triangle, side by side in memory) and columns l and m of r, turned as runs
+// several at a time. Nothing the sweep reads later in the same sweep lies
+// there.
+void rotate_far(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+  turn_pairs(&a(tri(l) + 1), &a(tri(m) + 1), l - 1, t.cosx, t.sinx);
+  if (mv != 1) turn_pairs(&r(n * (l - 1) + 1), &r(n * (m - 1) + 1), n, t.cosx, t.sinx);
+}
+
+// One sweep at threshold thr; returns the number of rotations made.
+//
+// Each rotation's angle is a chain of roots and quotients that takes longer
+// than all its turns together, and the next rotation's angle depends on this
+// one's results. So the next pair is picked, and its angle started, as soon
+// as the first half of the rotation is done; the second half then runs while
+// the chain of the next angle is still in flight.
+int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
+  // Moves (l, m) to the first pair at or after it, in sweep order, whose
+  // element reaches the threshold; false when the sweep has none left.
+  auto next = [&](int& l, int& m) {
+    for (; l < n; ++l, m = l + 1)
+      for (; m <= n; ++m)
+        if (!(__builtin_fabsf(a(l + tri(m))) < thr)) return true;
+    return false;
+  };
+  int l = 1, m = 2, count = 0;
+  if (!next(l, m)) return 0;
+  angle t = rotation_angle(a(l + tri(l)), a(m + tri(m)), a(l + tri(m)));
+  for (;;) {
+    ++count;
+    rotate_near(a, n, l, m, t);
+    int l2 = l, m2 = m + 1;
+    const bool more = next(l2, m2);
+    angle t2{};
+    if (more) t2 = rotation_angle(a(l2 + tri(l2)), a(m2 + tri(m2)), a(l2 + tri(m2)));
+    rotate_far(a, r, n, mv, l, m, t);
+    if (!more) return count;
+    l = l2;
+    m = m2;
+    t = t2;
   }
 }
 
@@ -106,6 +145,7 @@ void sort(vec400& a, vec400& r, int n, int mv) {
 }  // namespace
 
 void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
+  const sse_traps traps;  // turns rounded by SSE trap as the x87 stores do
   eigen_counts c;
   if (mv != 1) {
     for (int j = 1; j <= n; ++j)
@@ -126,19 +166,12 @@ void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
     for (;;) {
       thr = st(ext{thr} / n);  // next threshold level
       ++c.levels;
-      bool rotated;
+      int made;
       do {  // sweep until a sweep makes no rotation
-        rotated = false;
         ++c.sweeps;
-        for (int l = 1; l < n; ++l)
-          for (int m = l + 1; m <= n; ++m) {
-            const int lm = l + tri(m);
-            if (__builtin_fabsf(a(lm)) < thr) continue;
-            rotated = true;
-            ++c.rotations;
-            rotate(a, r, n, mv, l, m, rotation_angle(a(l + tri(l)), a(m + tri(m)), a(lm)));
-          }
-      } while (rotated);
+        made = sweep(a, r, n, mv, thr);
+        c.rotations += made;
+      } while (made > 0);
       if (thr <= anrmx) break;
     }
   }
