@@ -81,15 +81,28 @@ TEST_F(Turn, MatchesTheExtendedFormOnMillionsOfPairs) {
 // and would round to even, upwards.
 TEST_F(Turn, MidpointsThatDoubleAloneWouldRoundWrongly) {
   const float c = 1.0f + 0x1p-23f, s = 0x1p-30f;
-  float p[4] = {3.0f, 3.0f, -3.0f, 3.0f}, q[4] = {0x1p-30f, 0x1p-31f, -0x1p-30f, -0x1p-30f};
   // The trap-free double computation, for contrast.
-  const double h = double{p[0]} * c - double{q[0]} * s;
+  const double h = 3.0 * c - double{0x1p-30f} * s;
   ASSERT_NE(bits(static_cast<float>(h)), bits(3.0f + 0x1p-22f));
+  // The midpoint pair first, last, and in the pairs that a run whose length
+  // is not a multiple of four turns twice over.
+  for (const int count : {1, 4, 6, 7, 9})
+    for (int at = 0; at < count; ++at) {
+      float p[9], q[9];
+      for (int k = 0; k < count; ++k) {
+        p[k] = 1.0f + static_cast<float>(k);
+        q[k] = 0.5f;
+      }
+      p[at] = 3.0f;
+      q[at] = 0x1p-30f;
+      EXPECT_EQ(mismatches(p, q, count, c, s), 0) << count << " pairs, midpoint at " << at;
+      turn_pairs(p, q, count, c, s);
+      settle();
+      // 3 + 1.5 units, less a hair: down.
+      EXPECT_EQ(bits(p[at]), bits(3.0f + 0x1p-22f)) << count << " pairs, midpoint at " << at;
+    }
+  float p[4] = {3.0f, 3.0f, -3.0f, 3.0f}, q[4] = {0x1p-30f, 0x1p-31f, -0x1p-30f, -0x1p-30f};
   EXPECT_EQ(mismatches(p, q, 4, c, s), 0);
-
-  turn_pairs(p, q, 4, c, s);
-  settle();
-  EXPECT_EQ(bits(p[0]), bits(3.0f + 0x1p-22f));  // 3 + 1.5 units, less a hair: down
 }
 
 // Turns count pairs whose pair number `at` gives (p, q); the others are

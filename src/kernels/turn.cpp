@@ -41,27 +41,52 @@ namespace {
 // whose roundings differ, never reach the conversion.
 constexpr std::uint64_t low29 = 0x1FFFFFFF, midpoint = 0x10000000;
 
+struct group {
+  __m256d x, y;    // p c - q s and p s + q c of four pairs, rounded to 53 bits
+  bool on_midpoint;  // some lane needs the extended formula
+};
+
+__attribute__((target("avx2,fma"))) inline group turn4(const float* p, const float* q, __m256d c,
+                                                       __m256d s) {
+  const __m256i low = _mm256_set1_epi64x(low29), mid = _mm256_set1_epi64x(midpoint);
+  const __m256d pd = _mm256_cvtps_pd(_mm_loadu_ps(p));
+  const __m256d qd = _mm256_cvtps_pd(_mm_loadu_ps(q));
+  const __m256d x = _mm256_fmsub_pd(pd, c, _mm256_mul_pd(qd, s));
+  const __m256d y = _mm256_fmadd_pd(pd, s, _mm256_mul_pd(qd, c));
+  const __m256i on_mid =
+      _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(x), low), mid),
+                      _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(y), low), mid));
+  return {x, y, !_mm256_testz_si256(on_mid, on_mid)};
+}
+
 __attribute__((target("avx2,fma"))) void turn_pairs_avx2(float* p, float* q, int count, float cf,
                                                          float sf) {
   const __m256d c = _mm256_set1_pd(cf), s = _mm256_set1_pd(sf);
-  const __m256i low = _mm256_set1_epi64x(low29), mid = _mm256_set1_epi64x(midpoint);
+  // A count that is not a multiple of four: the last four pairs are worked
+  // out first, from the values before any store, and stored last. The lanes
+  // they share with the last full group then receive the same values twice.
+  group last{};
+  const bool overlap = count > 4 && count % 4 != 0;
+  if (overlap) {
+    last = turn4(p + count - 4, q + count - 4, c, s);
+    if (last.on_midpoint) return turn_pairs_ext(p, q, count, cf, sf);
+  }
   int k = 0;
   for (; k + 4 <= count; k += 4) {
-    const __m256d pd = _mm256_cvtps_pd(_mm_loadu_ps(p + k));
-    const __m256d qd = _mm256_cvtps_pd(_mm_loadu_ps(q + k));
-    const __m256d x = _mm256_fmsub_pd(pd, c, _mm256_mul_pd(qd, s));
-    const __m256d y = _mm256_fmadd_pd(pd, s, _mm256_mul_pd(qd, c));
-    const __m256i on_mid =
-        _mm256_or_si256(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(x), low), mid),
-                        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(y), low), mid));
-    if (!_mm256_testz_si256(on_mid, on_mid)) {
+    const group g = turn4(p + k, q + k, c, s);
+    if (g.on_midpoint) {
       turn_pairs_ext(p + k, q + k, 4, cf, sf);
       continue;
     }
-    _mm_storeu_ps(p + k, _mm256_cvtpd_ps(x));
-    _mm_storeu_ps(q + k, _mm256_cvtpd_ps(y));
+    _mm_storeu_ps(p + k, _mm256_cvtpd_ps(g.x));
+    _mm_storeu_ps(q + k, _mm256_cvtpd_ps(g.y));
   }
-  // The last pairs one at a time, by the same argument.
+  if (overlap) {
+    _mm_storeu_ps(p + count - 4, _mm256_cvtpd_ps(last.x));
+    _mm_storeu_ps(q + count - 4, _mm256_cvtpd_ps(last.y));
+    return;
+  }
+  // Fewer than four pairs, one at a time by the same argument.
   const double c1 = cf, s1 = sf;
   for (; k < count; ++k) {
     const double pd = p[k], qd = q[k];
