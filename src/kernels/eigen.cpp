@@ -17,7 +17,9 @@ namespace {
 // a trap of such a store fires at the unit's next instruction, and at the
 // latest at the settle() before the sort. That grouping and the one
 // intermediate rounding of rotation_angle() decide the last bits of every
-// result.
+// result. The runs of pairs handed to turn_pairs() may be rounded by SSE
+// instead, to the same bits; the sse_traps held for the whole call makes
+// those roundings trap as the x87 stores would.
 
 constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
 constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
