@@ -120,10 +120,11 @@ void turn_and_exit(int count, int at, float p0, float q0, float c, float s) {
   std::exit(0);
 }
 
-// Every way out of the 32-bit range traps, in a group of four and in the
-// pairs after the last group: overflow, a tiny result that is exact, a tiny
-// one that rounds, one so tiny it rounds to zero. A result just below the
-// smallest normal value that rounds up to it does not trap, in either unit.
+// Every way out of the 32-bit range traps, in a full group of four, in the
+// last group that overlaps it, and in a run too short for a group: overflow,
+// a tiny result that is exact, a tiny one that rounds, one so tiny it rounds
+// to zero. A result just below the smallest normal value that rounds up to it
+// does not trap, in either unit.
 TEST_F(Turn, ResultsOutOfRangeTrapWhereverTheyFall) {
   const float h = 0.70710677f;
   struct {
@@ -135,15 +136,18 @@ TEST_F(Turn, ResultsOutOfRangeTrapWhereverTheyFall) {
       {"inexact tiny", 0x1.555556p-100f, 0.0f, 0x1.555556p-30f, 0.0f},
       {"tiny to zero", 0x1p-100f, 0.0f, 0x1p-60f, 0.0f},
   };
+  const struct {
+    int count, at;
+  } places[] = {{6, 1}, {6, 5}, {3, 1}};
   for (const auto& t : traps)
-    for (const int at : {1, 5}) {
-      SCOPED_TRACE(std::string(t.what) + (at == 1 ? " in a group" : " after the groups"));
-      EXPECT_EXIT(turn_and_exit(6, at, t.p, t.q, t.c, t.s), ::testing::KilledBySignal(SIGFPE), "");
+    for (const auto& w : places) {
+      SCOPED_TRACE(std::string(t.what) + ", pair " + std::to_string(w.at) + " of " + std::to_string(w.count));
+      EXPECT_EXIT(turn_and_exit(w.count, w.at, t.p, t.q, t.c, t.s), ::testing::KilledBySignal(SIGFPE), "");
     }
   // (1 - 2^-15)(1 + 2^-15) 2^-126 = (1 - 2^-30) 2^-126 is tiny before
   // rounding but 2^-126 after it.
-  for (const int at : {1, 5})
-    EXPECT_EXIT(turn_and_exit(6, at, 0x1.fffcp-1f, 0.0f, 0x1.0002p-126f, 0.0f),
+  for (const auto& w : places)
+    EXPECT_EXIT(turn_and_exit(w.count, w.at, 0x1.fffcp-1f, 0.0f, 0x1.0002p-126f, 0.0f),
                 ::testing::ExitedWithCode(0), "");
 }
 

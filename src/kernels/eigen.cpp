@@ -108,8 +108,8 @@ int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
   // element reaches the threshold; false when the sweep has none left.
   auto next = [&](int& l, int& m) {
     for (; l < n; ++l, m = l + 1)
-      for (; m <= n; ++m)
-        if (!(__builtin_fabsf(a(l + tri(m))) < thr)) return true;
+      for (int lm = l + tri(m); m <= n; lm += m, ++m)
+        if (!(__builtin_fabsf(a(lm)) < thr)) return true;
     return false;
   };
   int l = 1, m = 2, count = 0;
