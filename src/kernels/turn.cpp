@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <cstdint>
 
 #include "common/fpenv.hpp"
@@ -60,8 +61,6 @@ __attribute__((target("avx2,fma"))) inline group turn4(const float* p, const flo
 
 __attribute__((target("avx2,fma"))) void turn_pairs_avx2(float* p, float* q, int count, float cf,
                                                          float sf) {
-  // Fewer than four pairs: the x87 formula is as quick, and has no branches.
-  if (count < 4) return turn_pairs_ext(p, q, count, cf, sf);
   const __m256d c = _mm256_set1_pd(cf), s = _mm256_set1_pd(sf);
   // A count that is not a multiple of four: the last four pairs are worked
   // out first, from the values before any store, and stored last. The lanes
@@ -85,6 +84,21 @@ __attribute__((target("avx2,fma"))) void turn_pairs_avx2(float* p, float* q, int
   if (overlap) {
     _mm_storeu_ps(p + count - 4, _mm256_cvtpd_ps(last.x));
     _mm_storeu_ps(q + count - 4, _mm256_cvtpd_ps(last.y));
+    return;
+  }
+  // Fewer than four pairs, one at a time by the same argument.
+  const double c1 = cf, s1 = sf;
+  for (; k < count; ++k) {
+    const double pd = p[k], qd = q[k];
+    const double x = __builtin_fma(pd, c1, -(qd * s1));
+    const double y = __builtin_fma(pd, s1, qd * c1);
+    if ((std::bit_cast<std::uint64_t>(x) & low29) == midpoint ||
+        (std::bit_cast<std::uint64_t>(y) & low29) == midpoint) {
+      turn_pairs_ext(p + k, q + k, 1, cf, sf);
+      continue;
+    }
+    p[k] = static_cast<float>(x);
+    q[k] = static_cast<float>(y);
   }
 }
 
