@@ -58,10 +58,11 @@ unsigned fpflags();
 
 // While it lives, overflow and underflow trap in SSE arithmetic exactly when
 // they trap in the x87 unit; on its end the SSE exception masks are as
-// before (the sticky flags raised meanwhile stay set). Kernels that round their results to 32 bits with SSE conversions
-// instead of x87 stores hold one, so that such a conversion traps where the
-// x87 store would have. Only overflow and underflow are mirrored: no SSE code
-// that runs under it divides.
+// before (the sticky flags raised meanwhile stay set). Kernels that round
+// their results to 32 bits with SSE conversions instead of x87 stores hold
+// one, so that such a conversion traps where the x87 store would have. Only
+// overflow and underflow are mirrored: no SSE code that runs under it
+// divides.
 class sse_traps {
  public:
   sse_traps();
