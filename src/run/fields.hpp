@@ -1,6 +1,7 @@
 // The two renderings of a number into a fixed-width report field.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -75,13 +76,37 @@ inline char* fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
   return p;
 }
 
+// The fields of +0 and -0 in a shape with room for the leading zero: "0."
+// and D zeros, right-justified, with a minus sign for -0.
+template <int W, int D>
+constexpr std::array<std::array<char, W>, 2> zero_fields() {
+  static_assert(W >= D + 3);
+  std::array<std::array<char, W>, 2> z{};
+  for (int neg = 0; neg < 2; ++neg) {
+    auto& f = z[static_cast<std::size_t>(neg)];
+    f.fill(' ');
+    std::size_t p = W;
+    for (int k = 0; k < D; ++k) f[--p] = '0';
+    f[--p] = '.';
+    f[--p] = '0';
+    if (neg) f[--p] = '-';
+  }
+  return z;
+}
+
 }  // namespace detail
 
 // fixfld for a shape known at compile time: the common values inline, the
-// rest through fixfld.
+// rest through fixfld. Zeros, a good third of a report's fields, are copied
+// whole.
 template <int W, int D>
 inline void fixfld_shape(float x, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
+  if ((bits & 0x7FFFFFFFu) == 0) {
+    static constexpr auto zeros = detail::zero_fields<W, D>();
+    std::memcpy(out, zeros[bits >> 31].data(), W);
+    return;
+  }
   const std::uint32_t ebits = (bits >> 23) & 0xFFu;
   if (D % 2 != 0 || ebits >= 150) return fixfld(x, W, D, out);
   const std::uint32_t frac = bits & 0x7FFFFFu;
