@@ -33,6 +33,17 @@ inline void put(float& dst, ext x) { asm volatile("fstps %0" : "=m"(dst) : "t"(x
 // Delivers a pending trap of an earlier put() now.
 inline void settle() { asm volatile("fwait" ::: "memory"); }
 
+// a b rounded to 32 bits: the bits of st(ext{a} * b), because a product of
+// two 32-bit values is exact in ext and both round it once, to nearest with
+// ties to even. Done by SSE, which saves an x87 store and reload on a chain
+// of dependent formulas. Its overflow and underflow trap only while an
+// sse_traps is in force.
+inline float mul(const float& a, const float& b) {
+  float p;
+  asm volatile("movss %1, %0\n\tmulss %2, %0" : "=&x"(p) : "m"(a), "m"(b));
+  return p;
+}
+
 // Sticky exception flags, in the bit layout shared by the x87 status word and
 // the SSE control register.
 enum fpflag : unsigned {

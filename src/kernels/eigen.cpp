@@ -17,9 +17,10 @@ namespace {
 // a trap of such a store fires at the unit's next instruction, and at the
 // latest at the settle() before the sort. That grouping and the one
 // intermediate rounding of rotation_angle() decide the last bits of every
-// result. The runs of pairs handed to turn_pairs() may be rounded by SSE
-// instead, to the same bits; the sse_traps held for the whole call makes
-// those roundings trap as the x87 stores would.
+// result. The products of two stored values in rotation_angle() are rounded
+// by mul(), and the runs of pairs handed to turn_pairs() may be rounded by
+// SSE too, both to the same bits; the sse_traps held for the whole call
+// makes those roundings trap as the x87 stores would.
 
 constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
 constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
@@ -45,10 +46,10 @@ angle rotation_angle(float all, float amm, float alm) {
   // intermediate rounding of the method.
   put(s, __builtin_sqrtl(1.0L - ext{y} * y));
   put(t.sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
-  put(t.sinx2, ext{t.sinx} * t.sinx);
+  t.sinx2 = mul(t.sinx, t.sinx);
   put(t.cosx, __builtin_sqrtl(1.0L - t.sinx2));
-  put(t.cosx2, ext{t.cosx} * t.cosx);
-  put(t.sincs, ext{t.sinx} * t.cosx);
+  t.cosx2 = mul(t.cosx, t.cosx);
+  t.sincs = mul(t.sinx, t.cosx);
   return t;
 }
 

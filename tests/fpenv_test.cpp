@@ -1,0 +1,69 @@
+// The SSE product against the x87 product it stands in for, bit for bit over
+// millions of operands, and its traps.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
+#include "common/fpenv.hpp"
+
+namespace orbset {
+namespace {
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+class Fpenv : public ::testing::Test {
+ protected:
+  void SetUp() override { fpsetup(); }
+  void TearDown() override { fpquiet(); }
+};
+
+TEST_F(Fpenv, MulHasTheBitsOfTheExtendedProduct) {
+  std::mt19937_64 gen(20261215);
+  // Operands whose products stay in the normal range: full 24-bit
+  // significands, and short ones (13 bits) whose products often end exactly
+  // half way between two 32-bit values, where ties to even decides; zeros of
+  // both signs now and then.
+  auto operand = [&]() -> float {
+    const auto r = gen();
+    if (r % 64 == 0) return (r >> 6) % 2 ? -0.0f : 0.0f;
+    std::uint32_t frac = static_cast<std::uint32_t>(r >> 20) & 0x7FFFFFu;
+    if (r % 3 == 0) frac &= 0x7FF800u;  // 13 significant bits
+    const auto ex = static_cast<std::uint32_t>(127 - 60 + (r >> 50) % 120);
+    return std::bit_cast<float>((static_cast<std::uint32_t>(r >> 63) << 31) | (ex << 23) | frac);
+  };
+  long bad = 0;
+  const long count = 10'000'000;
+  for (long k = 0; k < count; ++k) {
+    const float a = operand(), b = operand();
+    bad += bits(mul(a, b)) != bits(st(ext{a} * b));
+  }
+  EXPECT_EQ(bad, 0) << "of " << count << " products";
+}
+
+void product_and_exit(float a, float b) {
+  std::signal(SIGFPE, SIG_DFL);  // not a sanitizer's own handler
+  fpsetup();
+  const sse_traps traps;
+  volatile float p = mul(a, b);
+  (void)p;
+  std::exit(0);
+}
+
+// Under sse_traps a product out of range traps as the x87 store would: a
+// tiny one, exact or not, and an overflow; one that rounds up to the
+// smallest normal value does not.
+TEST_F(Fpenv, MulTrapsOutOfRangeUnderSseTraps) {
+  EXPECT_EXIT(product_and_exit(0x1p-70f, 0x1p-70f), ::testing::KilledBySignal(SIGFPE), "");
+  EXPECT_EXIT(product_and_exit(0x1.8p-64f, 0x1.555556p-64f), ::testing::KilledBySignal(SIGFPE), "");
+  EXPECT_EXIT(product_and_exit(0x1p70f, 0x1p70f), ::testing::KilledBySignal(SIGFPE), "");
+  // (1 - 2^-15)(1 + 2^-15) 2^-126 = (1 - 2^-30) 2^-126 is tiny before
+  // rounding and 2^-126 after it.
+  EXPECT_EXIT(product_and_exit(0x1.fffcp-64f, 0x1.0002p-63f), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orbset
