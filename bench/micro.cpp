@@ -169,30 +169,62 @@ void BM_deck_all_cards(benchmark::State& state) {
 }
 BENCHMARK(BM_deck_all_cards);
 
-// fixfld in the report's coefficient shape, 8 columns with 4 decimals, over
-// values like those of a report: energies, coefficients, bond orders, zeros
-// of both signs, and a few too wide for the field.
-void BM_fixfld(benchmark::State& state) {
-  std::vector<float> v;
-  for (std::size_t b = 0; b < packs.blocks.size() && v.size() < 4000; ++b) {
-    vec400 a;
+// Values like those of a report's fields, block by block from the deck. wide:
+// the 8-column fields with 4 decimals, that is eigenvalues, eigenvector
+// coefficients and bond orders (tiny negative ones among them), with a few
+// too wide or needing the general rendering mixed in. echo: the 6-column
+// fields with 2 decimals, the input matrices.
+struct field_values {
+  std::vector<float> wide, echo;
+};
+
+field_values report_values() {
+  field_values fv;
+  for (std::size_t b = 0; b < packs.blocks.size() && fv.wide.size() < 20000; ++b) {
+    vec400 a, r;
     packs.load(b, a);
     const int n = packs.blocks[b].n;
-    for (int k = 1; k <= n * (n + 1) / 2; ++k) v.push_back(a(k));
+    for (int k = 1; k <= n * (n + 1) / 2; ++k) fv.echo.push_back(a(k));
+    orbset::eigen(a, r, n, 0);
+    for (int j = 1; j <= n; ++j) fv.wide.push_back(a(j + (j * j - j) / 2));
+    for (int k = 1; k <= n * n; ++k) fv.wide.push_back(r(k));
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= j; ++i) {
+        float p = 0.0f;
+        for (int l = 1; l <= n / 2; ++l) p += 2.0f * r(i + (l - 1) * n) * r(j + (l - 1) * n);
+        fv.wide.push_back(p);
+      }
   }
-  const float extra[] = {-1.6180340f, 0.3717480f, 0.70710677f, -0.0f, 0.0f, 1.0E-5f,
-                         -2.5E-5f,    123.45678f, -999.9999f,  1.0E5f, -3.0E7f, 6.0f};
-  for (std::size_t k = 0; k < v.size(); k += 7) v[k] = extra[(k / 7) % std::size(extra)];
+  const float extra[] = {-0.0f, 1.0E-5f, 123.45678f, -999.9999f, 1.0E5f, -3.0E7f};
+  for (std::size_t k = 0; k < fv.wide.size(); k += 50) fv.wide[k] = extra[(k / 50) % std::size(extra)];
+  return fv;
+}
+
+enum class fixfld_entry { general, coef, echo };
+
+// One report field: through the entry for any shape (8 columns with 4
+// decimals), or through the renderings the report's rows use for their two
+// shapes, 8 columns with 4 decimals and 6 with 2.
+void BM_fixfld(benchmark::State& state, fixfld_entry entry) {
+  static const field_values fv = report_values();
+  const std::vector<float>& v = entry == fixfld_entry::echo ? fv.echo : fv.wide;
   char out[8];
   std::size_t k = 0;
   for (auto _ : state) {
-    fixfld(v[k], 8, 4, out);
+    switch (entry) {
+      case fixfld_entry::general: fixfld(v[k], 8, 4, out); break;
+      case fixfld_entry::coef: fixfld_shape<8, 4>(v[k], out); break;
+      case fixfld_entry::echo: fixfld_shape<6, 2>(v[k], out); break;
+    }
     benchmark::DoNotOptimize(out);
     if (++k == v.size()) k = 0;
   }
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel(std::to_string(v.size()) + " values");
 }
-BENCHMARK(BM_fixfld);
+BENCHMARK_CAPTURE(BM_fixfld, general, fixfld_entry::general);
+BENCHMARK_CAPTURE(BM_fixfld, coef, fixfld_entry::coef);
+BENCHMARK_CAPTURE(BM_fixfld, echo, fixfld_entry::echo);
 
 // One typical block (order 10) through the whole run in memory: reading,
 // echo, packing, eigen, analysis and every report line, into a report that

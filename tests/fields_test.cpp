@@ -230,17 +230,79 @@ TEST(fields, raise_no_floating_point_flag_even_with_traps_enabled) {
 
 }  // namespace
 
-// The report's rows use renderings specialised for their shapes; they must
-// give the same characters as the general one for every pattern.
+// The report's rows render their two shapes through fixfld_shape, whose
+// layout for magnitudes below 100 is fixed; each row here must come out the
+// same from it and from fixfld. The floats on either side of the rounding
+// boundaries below 1, 10 and 100 and of half the last decimal (exact values
+// or their leading digits in the comments), exact ties (odd multiples of 1/32 and of 1/8), zeros and
+// subnormals of both signs, values whose shift would pass 63 bits, and the
+// values past the layout.
+TEST(fixfld, report_shapes_at_the_edges_of_their_fixed_layout) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const real_row table[] = {
+      {0x1.fff972p-1f, 8, 4, "  0.9999"},    // 0.999949991703033447...
+      {0x1.fff974p-1f, 8, 4, "  1.0000"},    // 0.999950051307678222...
+      {-0x1.fff974p-1f, 8, 4, " -1.0000"},
+      {0x1.3fff96p+3f, 8, 4, "  9.9999"},    // 9.99994945526123046875
+      {0x1.3fff98p+3f, 8, 4, " 10.0000"},    // 9.999950408935546875
+      {-0x1.3fff98p+3f, 8, 4, "-10.0000"},
+      {-0x1.8ffff2p+6f, 8, 4, "-99.9999"},   // 99.99994659423828125
+      {0x1.8ffff4p+6f, 8, 4, "100.0000"},    // 99.9999542236328125
+      {-0x1.8ffff4p+6f, 8, 4, "********"},
+      {64.0f, 8, 4, " 64.0000"},             {-64.0f, 8, 4, "-64.0000"},
+      {100.0f, 8, 4, "100.0000"},            {-100.0f, 8, 4, "********"},
+      {-0x1.a36e2ep-15f, 8, 4, " -0.0000"},  // 0.0000499999987368937...
+      {0x1.a36e30p-15f, 8, 4, "  0.0001"},   // 0.0000500000023748725...
+      {-0x1.a36e30p-15f, 8, 4, " -0.0001"},
+      {0.03125f, 8, 4, "  0.0312"},          {-0.09375f, 8, 4, " -0.0938"},
+      {9.96875f, 8, 4, "  9.9688"},          {99.90625f, 8, 4, " 99.9062"},
+      {-99.96875f, 8, 4, "-99.9688"},
+      {0.0f, 8, 4, "  0.0000"},              {-0.0f, 8, 4, " -0.0000"},
+      {0x1p-149f, 8, 4, "  0.0000"},         {-0x1p-149f, 8, 4, " -0.0000"},
+      {0x1.fffffcp-127f, 8, 4, "  0.0000"},  {-0x1p-126f, 8, 4, " -0.0000"},
+      {0x1.fffffep-41f, 8, 4, "  0.0000"},   {-0x1p-40f, 8, 4, " -0.0000"},
+      {0x1.fffffep+22f, 8, 4, "********"},   {0x1p+23f, 8, 4, "********"},
+      {-inf, 8, 4, "    -Inf"},              {from_bits(0x7FC00000u), 8, 4, "     NaN"},
+      {0x1.fd70a2p-1f, 6, 2, "  0.99"},      // 0.994999945163726806...
+      {0x1.fd70a4p-1f, 6, 2, "  1.00"},      // 0.995000004768371582...
+      {-0x1.fd70a4p-1f, 6, 2, " -1.00"},
+      {0x1.3fd70ap+3f, 6, 2, "  9.99"},      // 9.99499988555908203125
+      {-0x1.3fd70cp+3f, 6, 2, "-10.00"},     // 9.9950008392333984375
+      {0x1.8ffae0p+6f, 6, 2, " 99.99"},      // 99.9949951171875
+      {0x1.8ffae2p+6f, 6, 2, "100.00"},      // 99.99500274658203125
+      {-0x1.8ffae2p+6f, 6, 2, "******"},
+      {-0x1.47ae14p-8f, 6, 2, " -0.00"},     // 0.00499999988824129104...
+      {0x1.47ae16p-8f, 6, 2, "  0.01"},      // 0.00500000035390257835...
+      {0.125f, 6, 2, "  0.12"},              {-0.375f, 6, 2, " -0.38"},
+      {9.625f, 6, 2, "  9.62"},              {99.875f, 6, 2, " 99.88"},
+      {-99.125f, 6, 2, "-99.12"},
+      {-0.0f, 6, 2, " -0.00"},               {-0x1p-149f, 6, 2, " -0.00"},
+      {64.0f, 6, 2, " 64.00"},               {0x1.fffffep+22f, 6, 2, "******"},
+      {inf, 6, 2, "   Inf"},
+  };
+  for (const auto& r : table) {
+    SCOPED_TRACE(std::to_string(std::bit_cast<std::uint32_t>(r.x)) + " in (" + std::to_string(r.w) +
+                 "," + std::to_string(r.d) + ")");
+    char buf[orbset::maxfld + 1];
+    std::memset(buf, '#', sizeof buf);
+    if (r.w == 8)
+      orbset::fixfld_shape<8, 4>(r.x, buf);
+    else
+      orbset::fixfld_shape<6, 2>(r.x, buf);
+    EXPECT_EQ(buf[r.w], '#') << "wrote beyond the field";
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(r.w)), r.text);
+    EXPECT_EQ(rfld(r.x, r.w, r.d), r.text);
+  }
+}
+
+// The shape renderings must give the same characters as the general one for
+// every pattern: every multiple of 1/128 below 128 in magnitude (all the
+// exact ties of both shapes among them), then millions of random patterns,
+// half of them with magnitudes from 2^-27 to 2^33 where the digits and the
+// width limits are decided.
 TEST(fixfld, shape_specialisations_agree_with_the_general_rendering) {
-  const std::uint32_t edges[] = {0u, 0x80000000u, 0x7F800000u, 0xFF800000u,
-                                 0x7FC00000u, 1u, 0x4B000000u, 0xCAFFFFFFu};
-  std::mt19937 gen(77);
   int failures = 0;
-  for (int i = 0; i < 300000 && failures < 20; ++i) {
-    auto b = static_cast<std::uint32_t>(gen());
-    if (i & 1) b = (b & 0x807FFFFFu) | (static_cast<std::uint32_t>(100 + gen() % 60) << 23);
-    if (i < 8) b = edges[i];
+  const auto agree = [&](std::uint32_t b) {
     const float x = from_bits(b);
     char general[8], special[8];
     fixfld(x, 6, 2, general);
@@ -251,6 +313,20 @@ TEST(fixfld, shape_specialisations_agree_with_the_general_rendering) {
     orbset::fixfld_shape<8, 4>(x, special);
     if (std::memcmp(general, special, 8) != 0 && ++failures <= 20)
       ADD_FAILURE() << std::hex << b << " (8,4): " << std::string(special, 8) << " vs " << std::string(general, 8);
+  };
+  for (int k = 0; k < 128 * 128; ++k) {
+    const float x = static_cast<float>(k) / 128.0f;  // exact
+    agree(std::bit_cast<std::uint32_t>(x));
+    agree(std::bit_cast<std::uint32_t>(-x));
+  }
+  const std::uint32_t edges[] = {0u, 0x80000000u, 0x7F800000u, 0xFF800000u,
+                                 0x7FC00000u, 1u, 0x4B000000u, 0xCAFFFFFFu};
+  for (std::uint32_t b : edges) agree(b);
+  std::mt19937 gen(77);
+  for (int i = 0; i < (1 << 22) && failures < 20; ++i) {
+    auto b = static_cast<std::uint32_t>(gen());
+    if (i & 1) b = (b & 0x807FFFFFu) | (static_cast<std::uint32_t>(100 + gen() % 60) << 23);
+    agree(b);
   }
   EXPECT_EQ(failures, 0);
 }

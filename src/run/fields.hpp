@@ -1,6 +1,7 @@
 // The two renderings of a number into a fixed-width report field.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -76,46 +77,68 @@ inline char* fixfld_small(std::uint64_t m, int e, bool neg, int w, char* out) {
   return p;
 }
 
-// The fields of +0 and -0 in a shape with room for the leading zero: "0."
-// and D zeros, right-justified, with a minus sign for -0.
-template <int W, int D>
-constexpr std::array<std::array<char, W>, 2> zero_fields() {
-  static_assert(W >= D + 3);
-  std::array<std::array<char, W>, 2> z{};
-  for (int neg = 0; neg < 2; ++neg) {
-    auto& f = z[static_cast<std::size_t>(neg)];
-    f.fill(' ');
-    std::size_t p = W;
-    for (int k = 0; k < D; ++k) f[--p] = '0';
-    f[--p] = '.';
-    f[--p] = '0';
-    if (neg) f[--p] = '-';
-  }
-  return z;
-}
+// The left four columns of a field of magnitude below 100 with room for a
+// sign and two integer digits: the sign and integer part right-justified in
+// three columns, then the point ("  0.", " -7.", "-42."). Entry 100 * neg + ip.
+inline constexpr auto heads = [] {
+  std::array<std::array<char, 4>, 200> h{};
+  for (int neg = 0; neg < 2; ++neg)
+    for (int ip = 0; ip < 100; ++ip) {
+      auto& f = h[static_cast<std::size_t>(100 * neg + ip)];
+      f = {' ', ' ', ' ', '.'};
+      int p = 2;
+      f[static_cast<std::size_t>(p--)] = static_cast<char>('0' + ip % 10);
+      if (ip >= 10) f[static_cast<std::size_t>(p--)] = static_cast<char>('0' + ip / 10);
+      if (neg) f[static_cast<std::size_t>(p)] = '-';
+    }
+  return h;
+}();
 
 }  // namespace detail
 
-// fixfld for a shape known at compile time: the common values inline, the
-// rest through fixfld. Zeros, a good third of a report's fields, are copied
-// whole.
+// fixfld for a shape known at compile time. Nearly all of a report's fields
+// (coefficients, bond orders, energies, the echoed input, and the zeros that
+// are a good third of them) are below 100 in magnitude; with room for a sign
+// and two integer digits such a field always fits and always has its zero
+// before the point, so its text is a fixed layout that needs no test of
+// length: blanks, one of the heads, and the decimals two at a time. Zeros
+// take that path too, without a branch of their own, which among the other
+// values of a row would often be mispredicted. Every other value goes
+// through fixfld.
 template <int W, int D>
 inline void fixfld_shape(float x, char* out) {
-  const auto bits = std::bit_cast<std::uint32_t>(x);
-  if ((bits & 0x7FFFFFFFu) == 0) {
-    static constexpr auto zeros = detail::zero_fields<W, D>();
-    std::memcpy(out, zeros[bits >> 31].data(), W);
-    return;
+  if constexpr (D % 2 != 0 || D > 6 || W < D + 4) {
+    return fixfld(x, W, D, out);
+  } else {
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t ebits = (bits >> 23) & 0xFFu;
+    if (ebits < 150) {  // |x| < 2^23
+      constexpr std::uint32_t scale = detail::pow10(D);
+      // |x| * 10^D is num * 2^-s with num below 2^24 * 10^6 < 2^44, which
+      // rounds to 0 for any s >= 63. Holding s to 63 keeps the shifts
+      // defined, and lets zeros and subnormals (ebits 0, s beyond 63) take
+      // the implicit bit like the rest: they round to 0 all the same.
+      const std::uint64_t num = ((bits & 0x7FFFFFu) | 0x800000u) * std::uint64_t{scale};
+      const int s = std::min(150 - static_cast<int>(ebits), 63);
+      // Rounded to an integer, ties to even: adding just under half of 2^s,
+      // plus the last bit of the truncated quotient, carries into that
+      // quotient exactly when the rest is above half, or is half and the
+      // quotient odd.
+      const std::uint64_t r = (num + (std::uint64_t{1} << (s - 1)) - 1 + ((num >> s) & 1)) >> s;
+      if (r < 100 * scale) {
+        // Divided in 32 bits, where the compiler multiplies instead of
+        // dividing.
+        const auto r32 = static_cast<std::uint32_t>(r);
+        if constexpr (W > D + 4) std::memset(out, ' ', W - D - 4);
+        std::memcpy(out + (W - D - 4), detail::heads[100 * (bits >> 31) + r32 / scale].data(), 4);
+        std::uint32_t fr = r32 % scale;
+        char* p = out + W;
+        for (int k = 0; k < D; k += 2, fr /= 100) p = detail::two(p, fr % 100);
+        return;
+      }
+    }
+    fixfld(x, W, D, out);
   }
-  const std::uint32_t ebits = (bits >> 23) & 0xFFu;
-  if (D % 2 != 0 || ebits >= 150) return fixfld(x, W, D, out);
-  const std::uint32_t frac = bits & 0x7FFFFFu;
-  const std::uint64_t m = ebits ? (frac | 0x800000u) : frac;
-  const int e = ebits ? static_cast<int>(ebits) - 150 : -149;
-  static constexpr char blanks[] = "                    ";
-  static_assert(W < static_cast<int>(sizeof blanks));
-  std::memcpy(out, blanks, W);  // a store of known size; the text goes over it
-  detail::fixfld_small<D>(m, e, bits >> 31, W, out);
 }
 
 }  // namespace orbset
