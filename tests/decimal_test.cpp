@@ -1,6 +1,7 @@
 // Exact decimal to 32-bit conversion: the rounding decisions at the edges of
 // the range and at ties, pinned as bit patterns, and a seeded comparison with
-// the C++ library's own correctly rounded parser.
+// the C++ library's own correctly rounded parser. The short conversion of a
+// deck field's plain decimal is held to the general one.
 #include "run/decimal.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 namespace {
 
 using orbset::decimal_to_float;
+using orbset::short_decimal;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -214,6 +216,83 @@ TEST(decimal_to_float, agrees_with_the_library_next_to_midpoints) {
                           0x3F7FFFFFu, 0x3F800000u, 0x7F7FFFFEu, 0x7F7FFFFFu})
     probe(p);
   for (int i = 0; i < 100000; ++i) probe(static_cast<std::uint32_t>(gen() % 0x7F800000u));
+  EXPECT_EQ(failures, 0);
+}
+
+// short_decimal(neg, digits, places) is digits * 10^-places. Patterns worked
+// out from the exact quotients: at 2^23 <= x < 2^24 the spacing is 1, at 2^22
+// it is 1/2, at 2^21 1/4, so x.5, x.25 and x.125 there are exact ties; 2^25 - 1
+// lies halfway between 2^25 - 2 (odd significand) and 2^25 and rounds up into
+// the next binade.
+TEST(short_decimal, whole_numbers_fractions_and_ties) {
+  const struct {
+    bool neg;
+    std::uint32_t digits;
+    int places;
+    std::uint32_t bits;
+  } table[] = {
+      {false, 0, 0, 0x00000000u},          {true, 0, 0, 0x80000000u},
+      {true, 0, 7, 0x80000000u},           {false, 1, 0, 0x3F800000u},
+      {true, 1, 0, 0xBF800000u},           {false, 16777215, 0, 0x4B7FFFFFu},  // 2^24 - 1
+      {false, 16777216, 0, 0x4B800000u},   {false, 16777217, 0, 0x4B800000u},  // tie, down
+      {false, 16777219, 0, 0x4B800002u},   {false, 33554431, 0, 0x4C000000u},  // tie, up a binade
+      {false, 33554433, 0, 0x4C000000u},   {false, 33554435, 0, 0x4C000001u},
+      {false, 99999999, 0, 0x4CBEBC20u},   {false, 4294967295u, 0, 0x4F800000u},
+      {false, 1, 1, 0x3DCCCCCDu},          {false, 8, 1, 0x3F4CCCCDu},
+      {false, 5, 1, 0x3F000000u},          {false, 105, 2, 0x3F866666u},
+      {true, 105, 2, 0xBF866666u},         {false, 1, 6, 0x358637BDu},
+      {false, 1, 7, 0x33D6BF95u},          {false, 9999999, 7, 0x3F7FFFFEu},
+      {false, 1234567, 7, 0x3DFCD6DEu},    {false, 99999999, 7, 0x41200000u},  // 9.9999999 -> 10
+      {false, 1, 9, 0x3089705Fu},          {false, 4294967295u, 9, 0x4089705Fu},
+      {false, 83886085, 1, 0x4B000000u},   {false, 83886095, 1, 0x4B000002u},  // x.5 ties
+      {false, 83886084, 1, 0x4B000000u},   {false, 83886086, 1, 0x4B000001u},
+      {false, 419430425, 2, 0x4A800000u},  {false, 419430475, 2, 0x4A800002u},  // x.25, x.75
+      {false, 2097152125u, 3, 0x4A000000u}, {false, 2097152375u, 3, 0x4A000002u},  // x.125
+      {false, 2097152124u, 3, 0x4A000000u}, {false, 2097152126u, 3, 0x4A000001u},
+      {true, 2097152375u, 3, 0xCA000002u},
+  };
+  for (const auto& r : table) {
+    SCOPED_TRACE(text_of(r.neg, r.digits, -r.places));
+    EXPECT_EQ(bits(short_decimal(r.neg, r.digits, r.places)), r.bits)
+        << std::hex << bits(short_decimal(r.neg, r.digits, r.places));
+  }
+}
+
+// The general conversion is the reference: every significand of up to five
+// digits (a full field) with every number of places it can carry, then
+// random significands of any width up to 2^32 - 1, and the exact ties of
+// x.5, x.25 and x.125 with their neighbours one unit either side, which
+// random significands almost never hit. No flag may be raised.
+TEST(short_decimal, agrees_with_the_general_conversion) {
+  orbset::fpquiet();
+  int failures = 0;
+  auto check = [&](bool neg, std::uint32_t digits, int places) {
+    const std::uint32_t want = bits(decimal_to_float(neg, digits, -places));
+    const std::uint32_t got = bits(short_decimal(neg, digits, places));
+    if (got != want && ++failures <= 20)
+      ADD_FAILURE() << text_of(neg, digits, -places) << ": got " << std::hex << got << ", want "
+                    << want;
+  };
+  for (std::uint32_t d = 0; d < 100000; ++d)
+    for (int places = 0; places <= 5; ++places) check(d & 1, d, places);
+  std::mt19937_64 gen(4111);
+  for (int i = 0; i < 4000000; ++i) {
+    const auto width = static_cast<int>(gen() % 32) + 1;
+    const auto digits = static_cast<std::uint32_t>(gen() >> (64 - width));
+    check(gen() & 1, digits, static_cast<int>(gen() % 10));
+  }
+  // With t odd in [2^24, 2^25), t / 2^k lies in [2^(24-k), 2^(25-k)), where
+  // the spacing is 2^(1-k): it is a tie. Times 10^k it is t 5^k, an integer
+  // below 2^32 for k up to 3.
+  for (int k = 1; k <= 3; ++k)
+    for (int i = 0; i < 200000; ++i) {
+      const std::uint64_t t = (std::uint64_t{1} << 24) + 2 * (gen() % (std::uint64_t{1} << 23)) + 1;
+      std::uint64_t m = t;
+      for (int j = 0; j < k; ++j) m *= 5;
+      for (std::uint64_t near : {m - 1, m, m + 1})
+        check(false, static_cast<std::uint32_t>(near), k);
+    }
+  EXPECT_EQ(orbset::fpflags(), 0u);
   EXPECT_EQ(failures, 0);
 }
 

@@ -1,12 +1,22 @@
 // How the reader takes a deck apart, seen in whole reports: the column layout
 // of the order and matrix cards, where a card ends, what a title keeps, and
-// how each value read is echoed.
+// how each value read is echoed. Last, the reader itself: a deck taken in
+// place from a full buffer reads as one taken byte by byte.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e.hpp"
+#include "run/deck.hpp"
+#include "run/failure.hpp"
 
 namespace orbset::test {
 namespace {
@@ -324,6 +334,140 @@ TEST(DeckRules, CardEnds) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.report, c.report);
   }
+}
+
+// The reader finds a field, or a title, in place where its buffer holds
+// the columns and the byte after them, and otherwise takes the deck byte by
+// byte. Read from memory, a deck takes the first way on all but its last
+// bytes; through a socket that yields one byte per read, the second way
+// throughout. Random decks, with line ends (LF, CR LF, a CR alone) and
+// commas inside and between fields, blank and short fields, bad values, and
+// cards cut short or ending in commas at the end of the file, must read the
+// same both ways: the same titles, numbers, values bit for bit and lines,
+// and the same error stop. The number of matrix cards read after each order
+// card is the number the deck was made with, not the order read, so that
+// both readers are asked for the same cards whatever they read.
+class trickle {
+ public:
+  explicit trickle(const std::string& bytes) {
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fd_) != 0) fd_[0] = fd_[1] = -1;
+    writer_ = std::thread([this, bytes] {
+      for (const char c : bytes)
+        if (send(fd_[0], &c, 1, MSG_NOSIGNAL) != 1) break;
+      close(fd_[0]);
+    });
+  }
+  ~trickle() {
+    close(fd_[1]);  // a writer the reader left behind gets an error and ends
+    writer_.join();
+  }
+  trickle(const trickle&) = delete;
+  trickle& operator=(const trickle&) = delete;
+  int fd() const { return fd_[1]; }
+
+ private:
+  int fd_[2] = {-1, -1};
+  std::thread writer_;
+};
+
+std::string transcript(deck& in, const std::vector<int>& plan) {
+  std::string out;
+  char buf[64];
+  try {
+    char name[title_len];
+    mat20 a;
+    for (std::size_t block = 0; in.rdtitl(name); ++block) {
+      out += "[" + std::string(name, title_len) + "] line " + std::to_string(in.line()) + "\n";
+      int n = -99, ne = -99;
+      in.rdord(n, ne);
+      out += "order " + std::to_string(n) + " " + std::to_string(ne) + "\n";
+      for (int i = 1, rows = block < plan.size() ? plan[block] : 0; i <= rows; ++i) {
+        in.rdrow(a, i);
+        for (int j = 1; j <= i; ++j) {
+          std::snprintf(buf, sizeof buf, " %08X", std::bit_cast<std::uint32_t>(a(i, j)));
+          out += buf;
+        }
+        out += " line " + std::to_string(in.line()) + "\n";
+      }
+    }
+    out += "end, line " + std::to_string(in.line()) + "\n";
+  } catch (const run_failure& f) {
+    out += f.where + ": " + f.why + "\n";
+  }
+  return out;
+}
+
+// A deck and the number of matrix cards of each block.
+std::string random_deck(std::mt19937_64& gen, std::vector<int>& plan) {
+  const char* const fields[] = {"   0.", "   1.", "  0.8", " -1.5", "+1.05", "  -0.", "     ",
+                                "    -", "   1", "1.", "-.", "1 2", "1,", ",", "  .5,",
+                                " 1E-2", "  inf", "1.2.3", "  x", "\t1"};
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  auto pick = [&](auto& from) { return from[gen() % std::size(from)]; };
+  std::string d;
+  plan.clear();
+  for (int block = 0, blocks = 1 + static_cast<int>(gen() % 3); block < blocks; ++block) {
+    // A title, now and then longer than its 68 columns or with a CR inside.
+    for (std::size_t k = 0, len = gen() % 4 ? gen() % 20 : 60 + gen() % 20; k < len; ++k)
+      d += gen() % 64 ? " TXY,.-"[gen() % 7] : '\r';
+    d += pick(ends);
+    const std::string n = std::to_string(gen() % 30), ne = std::to_string(gen() % 9);
+    d += gen() % 4 ? std::string(3 - n.size(), ' ') + n + "  " + ne : " " + n + "," + ne;
+    d += pick(ends);
+    plan.push_back(static_cast<int>(gen() % 6));
+    for (int row = 0; row < plan.back(); ++row) {
+      for (int f = 0, count = static_cast<int>(gen() % 6); f < count; ++f) {
+        d += gen() % 8 ? "   0." : pick(fields);
+        if (gen() % 16 == 0) d += pick(ends);
+      }
+      d += pick(ends);
+    }
+  }
+  d.resize(d.size() - std::min<std::size_t>(d.size(), gen() % 12));  // cut anywhere near the end
+  if (gen() % 4 == 0) d.append(gen() % 4, ',');  // empty fields up to the end of the file
+  return d;
+}
+
+TEST(DeckReader, InPlaceReadsAsByteByByte) {
+  const std::string t68(68, 'T');
+  // Decks where the last bytes decide: a full field taken in place and then
+  // only commas up to the end of the file (the card was not empty, so its
+  // missing fields read as zero), and titles of 68 columns and more.
+  const std::pair<std::string, std::vector<int>> edges[] = {
+      {"T\n  5  0\n\n\n\n\n   1.,,,", {5}},
+      {"T\n  6  0\n\n\n\n\n\n   1.   2.,,,", {6}},
+      {"T\n  6  0\n\n\n\n\n\n,,,,,,,,", {6}},
+      {t68 + "\r\n  1  0\n", {0}},
+      {t68 + "\rX\n  1  0\n", {0}},
+      {t68 + "XYZ\r\n  1  0\n", {0}},
+      {t68 + "\n", {0}},
+      {t68 + "X", {0}},
+  };
+  int failures = 0;
+  auto compare = [&](const std::string& d, const std::vector<int>& plan) {
+    const std::string want = [&] {
+      trickle source(d);
+      EXPECT_GE(source.fd(), 0);
+      deck bytes(source.fd(), true);
+      return transcript(bytes, plan);
+    }();
+    deck whole(d.data(), d.size());
+    const std::string got = transcript(whole, plan);
+    if (got != want && ++failures <= 5) {
+      std::string shown;
+      for (const char c : d)
+        shown += c == '\r' ? "<CR>" : c == '\n' ? "<LF>\n" : std::string(1, c);
+      ADD_FAILURE() << "deck:\n" << shown << "\nin place:\n" << got << "byte by byte:\n" << want;
+    }
+  };
+  for (const auto& [d, plan] : edges) compare(d, plan);
+  std::mt19937_64 gen(2718);
+  std::vector<int> plan;
+  for (int k = 0; k < 2000; ++k) {
+    const std::string d = random_deck(gen, plan);
+    compare(d, plan);
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

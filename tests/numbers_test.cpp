@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 using orbset::intval;
 using orbset::realval;
+using orbset::realval_general;
 
 constexpr std::uint32_t bad = 0xDEADBEEFu;  // marks a field that must be refused
 
@@ -230,6 +232,113 @@ TEST(realval, raises_no_floating_point_flag_even_with_traps_enabled) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(out[6]), 0x000116C2u);  // 1E-40, a subnormal
+}
+
+// A plain decimal of up to eight characters (blanks, sign, digits, one
+// point, blanks) takes a shortcut; one character more, a blank inside, an
+// exponent or a word goes the general way. Both must give the same pattern,
+// here worked out from the exact values: 12345678 and 1234567 are below 2^24
+// and exact; 16777217 = 2^24 + 1 and 33554431 = 2^25 - 1 are ties, to 2^24
+// and (the even neighbour) up to 2^25; 99999999 rounds to 10^8 = 4CBEBC20.
+TEST(realval, plain_decimals_at_the_edges_of_eight_characters) {
+  check_reals({
+      {"   0.", pzero},
+      {"   1.", one},
+      {"  0.8", 0x3F4CCCCDu},
+      {" 1.05", 0x3F866666u},
+      {"-1.05", 0xBF866666u},
+      {"+1.05", 0x3F866666u},
+      {"-99.9", 0xC2C7CCCDu},
+      {" -0. ", nzero},
+      {"- 0.", nzero},   // a blank after the sign
+      {"-", pzero},      // a sign alone
+      {"+  ", pzero},
+      {"-.", nzero},
+      {" .  ", pzero},
+      {"1", one},
+      {"", pzero},
+      {"12345678", 0x4B3C614Eu},
+      {"-1234567", 0xC996B438u},
+      {"16777217", 0x4B800000u},
+      {"33554431", 0x4C000000u},
+      {"99999999", 0x4CBEBC20u},
+      {" 16777217", 0x4B800000u},   // nine characters
+      {"-16777217", 0xCB800000u},
+      {".1234567", 0x3DFCD6DEu},
+      {"0.000001", 0x358637BDu},
+      {"-.000001", 0xB58637BDu},
+      {".0000001", 0x33D6BF95u},
+      {"0.0000001", 0x33D6BF95u},  // nine characters
+      {"9.999999", 0x411FFFFFu},
+      {"1.       ", one},           // nine, blanks after
+      {"1 2", 0x41400000u},          // a blank inside
+      {"1. 5", 0x3FC00000u},
+      {"1.5E0", 0x3FC00000u},
+      {"1.5-1", 0x3E19999Au},        // 0.15
+      {"1.5.", bad},
+      {"1..", bad},
+      {"1,5", bad},
+      {"-1-", bad},
+      {"1x", bad},
+      {"\t1", bad},
+  });
+}
+
+// The shortcut is held to the general reading. Every text of up to five
+// characters (a field's width) over characters of every kind the grammar
+// tells apart, every five-character text of digits, point, minus and blank,
+// then random texts of one to twelve characters across the eight-character
+// edge of the shortcut, half of them built as plain decimals (blanks, a
+// sign, digits around a point, blanks) and half of characters at random:
+// the same verdict and, when good, the same pattern. No floating-point flag
+// may be raised on the way.
+TEST(realval, agrees_with_the_general_reading) {
+  orbset::fpquiet();
+  int failures = 0;
+  std::string text;
+  auto check = [&] {
+    float fast = 0.0f, general = 0.0f;
+    const int len = static_cast<int>(text.size());
+    const bool a = realval(text.data(), len, fast);
+    const bool b = realval_general(text.data(), len, general);
+    const auto x = std::bit_cast<std::uint32_t>(fast), y = std::bit_cast<std::uint32_t>(general);
+    if ((a != b || (a && x != y)) && ++failures <= 20)
+      ADD_FAILURE() << "field \"" << text << "\": " << a << " " << std::hex << x << ", general " << b
+                    << " " << y;
+  };
+  // All texts of length n over an alphabet, by counting in its base.
+  auto every = [&](const std::string& alphabet, int n) {
+    const auto base = alphabet.size();
+    std::size_t count = 1;
+    for (int k = 0; k < n; ++k) count *= base;
+    for (std::size_t code = 0; code < count; ++code) {
+      text.clear();
+      for (std::size_t c = code, k = 0; k < static_cast<std::size_t>(n); ++k, c /= base)
+        text += alphabet[c % base];
+      check();
+    }
+  };
+  const std::string kinds = " 09.+-EdQinfa(),\t";
+  for (int n = 0; n <= 5; ++n) every(kinds, n);
+  every(" 0123456789.-", 5);
+
+  std::mt19937_64 gen(5150);
+  const std::string weighted = "     0000111123456789....--+E";
+  auto some = [&](unsigned most) { return static_cast<std::size_t>(gen() % (most + 1)); };
+  for (int i = 0; i < 1500000; ++i) {
+    text.assign(some(2), ' ');
+    text += "  -+"[gen() % 4];
+    for (std::size_t k = some(9); k > 0; --k) text += static_cast<char>('0' + gen() % 10);
+    if (gen() % 4) text += '.';
+    for (std::size_t k = some(8); k > 0; --k) text += static_cast<char>('0' + gen() % 10);
+    text.append(some(3), ' ');
+    if (text.size() <= 12) check();
+    text.assign(1 + some(11), ' ');
+    for (char& c : text) c = weighted[gen() % weighted.size()];
+    check();
+  }
+  EXPECT_EQ(orbset::fpflags(), 0u);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "run/deck.hpp"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -89,14 +91,84 @@ int deck::field(char* out, int width, bool numeric) {
   return len;
 }
 
+// Takes the next field of a numeric card as field() does, giving its length
+// and, in s, its characters. Where the buffer holds eight bytes from the
+// field's first column on (its width, at most 5, and the LF of a CR LF that
+// may end it, with room to spare), the field is found in place with one
+// comparison of those bytes against the three that end it early; otherwise
+// field() copies it into spare, refilling the buffer as needed.
+int deck::numeric(const char*& s, char* spare, int width) {
+  if (ended_ || size_ - pos_ < 8) {
+    s = spare;
+    return field(spare, width, true);
+  }
+  const char* p = data_ + pos_;
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
+  const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(stop)) & ((1u << width) - 1);
+  s = p;
+  if (hits == 0) {  // the field fills its columns: a branch, so that the next
+    col_ += width;  // field's position does not wait for this one's bytes
+    pos_ += static_cast<std::size_t>(width);
+    taken_ = true;
+    return width;
+  }
+  const int len = std::countr_zero(hits);
+  col_ += len;
+  pos_ += static_cast<std::size_t>(len);
+  if (len) taken_ = true;
+  ++pos_;  // cut short by a comma, which is taken, or by a line end
+  if (p[len] == ',') {
+    ++col_;
+  } else {
+    ended_ = true;
+    if (p[len] == '\r' && p[len + 1] == '\n') ++pos_;
+  }
+  return len;
+}
+
 void deck::finish_card() {
   if (ended_) return;
-  for (int c = get(); c != end_of_file && c != '\n'; c = get()) {
+  while (pos_ < size_ || !eof_) {
+    if (pos_ == size_) {
+      fill();
+      continue;
+    }
+    const void* nl = std::memchr(data_ + pos_, '\n', size_ - pos_);
+    if (nl) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - data_) + 1;
+      return;
+    }
+    pos_ = size_;
   }
 }
 
 bool deck::rdtitl(char (&name)[title_len]) {
   begin_card("the title card", 0);
+  // Where the buffer holds the card's 68 columns and the byte after them
+  // (the LF of a CR LF that may end them), the title is taken in place: it
+  // runs to the first line end among them.
+  if (size_ - pos_ > title_len) {
+    const char* p = data_ + pos_;
+    auto upto = [p](const void* at) { return static_cast<std::size_t>(static_cast<const char*>(at) - p); };
+    const void* nl = std::memchr(p, '\n', title_len);
+    std::size_t len = nl ? upto(nl) : title_len;
+    if (const void* cr = std::memchr(p, '\r', len)) len = upto(cr);
+    std::memcpy(name, p, len);
+    std::memset(name + len, ' ', title_len - len);
+    col_ = static_cast<int>(len);
+    taken_ = len > 0;
+    pos_ += len;
+    if (len < title_len) {
+      ended_ = true;
+      ++pos_;
+      if (p[len] == '\r' && p[len + 1] == '\n') ++pos_;
+    }
+    finish_card();
+    return true;
+  }
   char got[title_len];
   for (int g = 0; g < title_len / 4; ++g) {
     const int len = field(got + 4 * g, 4, false);
@@ -115,9 +187,10 @@ void deck::rdord(int& n, int& ne) {
   begin_card("the order card", 0);
   int v[2];
   for (int& x : v) {
-    char s[3];
+    char spare[3];
+    const char* s;
     const int start = col_;
-    const int len = field(s, 3, true);
+    const int len = numeric(s, spare, 3);
     if (len < 0) fail("End of file", 0, 0);
     if (!intval(s, len, x)) fail("Bad value during integer read", start, len);
   }
@@ -128,13 +201,16 @@ void deck::rdord(int& n, int& ne) {
 
 void deck::rdrow(mat20& a, int i) {
   begin_card("matrix card", i);
-  for (int j = 1; j <= i; ++j) {
-    char s[5];
+  int j = 1;
+  for (; j <= i && !ended_; ++j) {
+    char spare[5];
+    const char* s;
     const int start = col_;
-    const int len = field(s, 5, true);
+    const int len = numeric(s, spare, 5);
     if (len < 0) fail("End of file", 0, 0);
     if (!realval(s, len, a(i, j))) fail("Bad value during floating point read", start, len);
   }
+  for (; j <= i; ++j) a(i, j) = 0.0f;  // the card has ended: empty fields
   finish_card();
 }
 

@@ -38,6 +38,7 @@ class deck {
   void fill();
   void begin_card(const char* what, int row);
   int field(char* out, int width, bool numeric);
+  int numeric(const char*& s, char* spare, int width);
   void finish_card();
   [[noreturn]] void fail(const std::string& why, int col0, int len) const;
 

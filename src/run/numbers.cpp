@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "run/decimal.hpp"
 
@@ -35,6 +36,49 @@ bool word(const char* s, int i, int len, bool neg, float& out) {
   return true;
 }
 
+// The digits from p on appended to m; returns the end of them.
+const char* take_digits(const char* p, const char* end, std::uint32_t& m) {
+  for (unsigned d; p != end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+    m = m * 10 + d;
+  return p;
+}
+
+// The plain decimal of nearly every deck field, in at most eight
+// characters: blanks, a sign, digits with at most one point among them,
+// blanks. Eight characters hold at most eight digits, so the significand
+// stays below 10^8. False, leaving the field to the general reading, for
+// any other text and for a sign with neither digit nor point after it (that
+// field reads as positive zero).
+bool plain(const char* p, int len, float& out) {
+  const char* const end = p + len;
+  // The leading blanks of a full field, four at once: on x86-64 the first
+  // character is the lowest byte of x.
+  if (len >= 4) {
+    std::uint32_t x;
+    std::memcpy(&x, p, 4);
+    x ^= 0x20202020u;
+    p += x ? std::countr_zero(x) >> 3 : 4;
+  }
+  while (p != end && *p == ' ') ++p;
+  bool neg = false;
+  if (p != end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  std::uint32_t m = 0;
+  const char* const lead = p;
+  p = take_digits(p, end, m);
+  int places = 0;
+  if (p != end && *p == '.') {
+    const char* const point = ++p;
+    p = take_digits(p, end, m);
+    places = static_cast<int>(p - point);
+  } else if (p == lead && neg) {
+    return false;
+  }
+  while (p != end && *p == ' ') ++p;
+  if (p != end) return false;
+  out = short_decimal(neg, m, places);
+  return true;
+}
+
 }  // namespace
 
 bool intval(const char* s, int len, int& out) {
@@ -57,6 +101,11 @@ bool intval(const char* s, int len, int& out) {
 }
 
 bool realval(const char* s, int len, float& out) {
+  if (len <= 8 && plain(s, len, out)) return true;
+  return realval_general(s, len, out);
+}
+
+bool realval_general(const char* s, int len, float& out) {
   if (len > 19) return false;  // wider than any field; keeps m exact
   int i = 0;
   while (i < len && s[i] == ' ') ++i;
