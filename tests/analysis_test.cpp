@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,12 +24,16 @@ namespace {
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // One block carried through matvec, eigen and the analysis, as the driver
-// does it; the lines the analysis writes are kept.
+// does it, on a state that prepare may first fill with what earlier blocks
+// left; the lines the analysis writes and the flags raised are kept.
 struct block {
   runstate s;
   std::vector<std::string> lines;
+  unsigned flags = 0;
 
-  block(int n, int ne, std::vector<std::vector<float>> rows) {
+  block(int n, int ne, std::vector<std::vector<float>> rows,
+        const std::function<void(runstate&)>& prepare = {}) {
+    if (prepare) prepare(s);
     fpsetup();
     s.n = n;
     s.ne = ne;
@@ -46,6 +51,7 @@ struct block {
     std::string text;
     for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
     std::fclose(f);
+    flags = fpflags();
     fpquiet();
     for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
       lines.push_back(text.substr(at, end - at));
@@ -163,6 +169,23 @@ TEST(Analysis, BondingMaskAtAndAroundTheThreshold) {
       EXPECT_EQ(b.s.p(2, 1), 0.0f) << r.a21;
     }
   }
+}
+
+// Past the order, the bond orders and the mask keep what earlier, larger
+// blocks left there: no value changes, and none raises a flag, which the run
+// would report at its end.
+TEST(Analysis, StaleValuesPastTheOrderAreLeftAlone) {
+  const float snan = std::bit_cast<float>(0x7F800001u), tiny = 0x1p-140f;
+  block b(2, 2, {{0}, {1, 0}}, [&](runstate& s) {
+    s.p(3, 1) = s.a(3, 2) = snan;
+    s.p(4, 2) = s.a(20, 1) = tiny;
+  });
+  EXPECT_EQ(bits(b.s.p(3, 1)), bits(snan));
+  EXPECT_EQ(bits(b.s.a(3, 2)), bits(snan));
+  EXPECT_EQ(bits(b.s.p(4, 2)), bits(tiny));
+  EXPECT_EQ(bits(b.s.a(20, 1)), bits(tiny));
+  EXPECT_EQ(b.flags & (fp_invalid | fp_denormal), 0u);
+  EXPECT_EQ(b.s.p(2, 1), 1.0f);
 }
 
 }  // namespace
