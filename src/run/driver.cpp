@@ -1,6 +1,9 @@
 #include "run/driver.hpp"
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
@@ -35,11 +38,24 @@ void check_limits(const deck& in, const runstate& s) {
                                  std::to_string(s.n > 0 ? s.n : 0) + " orbitals"};
 }
 
+// A line made of the given pieces, put together on the stack: the heading
+// lines of every block, without a heap allocation each. The longest is the
+// title line, 23 + title_len characters.
+void joined(report& out, std::initializer_list<std::string_view> parts) {
+  char line[23 + title_len];
+  std::size_t len = 0;
+  for (const std::string_view part : parts) {
+    std::memcpy(line + len, part.data(), part.size());
+    len += part.size();
+  }
+  out.putlin({line, len});
+}
+
 void orderline(report& out, int n, int ne) {
   char fn[2], fe[2];
   intfld(n, 2, fn);
   intfld(ne, 2, fe);
-  out.putlin("0ORDER =" + std::string(fn, 2) + ";    NO.OF ELECTS =" + std::string(fe, 2));
+  joined(out, {"0ORDER =", {fn, 2}, ";    NO.OF ELECTS =", {fe, 2}});
 }
 
 }  // namespace
@@ -54,7 +70,6 @@ void blocks(deck& in, report& out, runstate& s) {
   }
   out.intlin(jkl);
 
-  const std::string title_head = " HUECKEL CALCULATION ON";
   while (in.rdtitl(s.name)) {
     in.rdord(s.n, s.ne);
     if (s.n == 0) break;
@@ -62,9 +77,9 @@ void blocks(deck& in, report& out, runstate& s) {
     ++s.block;
     const int first_line = in.line() - 1;
 
-    const std::string title(s.name, title_len);
+    const std::string_view title(s.name, title_len);
     out.putlin("1");
-    out.putlin(title_head + title);
+    joined(out, {" HUECKEL CALCULATION ON", title});
     orderline(out, s.n, s.ne);
     out.putlin("0INPUT ENERGY MATRIX");
     for (int i = 1; i <= s.n; ++i) {
@@ -82,7 +97,7 @@ void blocks(deck& in, report& out, runstate& s) {
                             "converge"};
     eigen(s.av, s.cv, s.n, 0);
     analyse(s, out);
-    out.putlin("0END OF " + title);
+    joined(out, {"0END OF ", title});
   }
 
   out.putlin({});
