@@ -34,8 +34,15 @@ echo "== deck: $blocks blocks, seed $seed, $(wc -c <"$tmp/ORBSET.DAT") bytes"
 # One run in $tmp; prints "wall-seconds peak-RSS-KiB user-seconds
 # system-seconds" (wall time by the clock, the rest from /usr/bin/time -v). The run must end normally and
 # quietly, or the figures mean nothing.
+#
+# Every run starts in a directory without a report and with no writeback
+# pending: replacing a 53 MB report whose pages the kernel is still writing
+# out makes the truncation wait for the disk, which would time the disk
+# rather than orbset.
 one_run() {
   local t0 t1 status
+  rm -f "$tmp/ORBSET.OUT"
+  sync
   t0=$(date +%s%N)
   status=0
   (cd "$tmp" && /usr/bin/time -v -o "$tmp/time.txt" "$exe" 2>"$tmp/stderr.txt") || status=$?
