@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The whole-run benchmark: builds the bench preset, generates a deck of
-# 20,000 blocks with a fixed seed, runs orbset on it RUNS times (default 5,
-# after one untimed warm-up run) and prints the median and spread of the wall
-# time, blocks per second and peak RSS; then times the eigen-solver alone on
-# the same deck (bench/deck_eigen) and prints the overhead ratio and the
-# speed-up of the product solver over the plain baseline.
+# 20,000 blocks with a fixed seed, and RUNS times (default 5, after one
+# untimed warm-up run) runs orbset on it and then times the eigen-solver alone
+# on the same deck (bench/deck_eigen, one pass of the product solver and one
+# of the plain baseline). Prints the median and spread of the wall time,
+# blocks per second and peak RSS, and the overhead ratio (whole run / solver
+# alone) and the solver speed-up (baseline / product), each as the median of
+# the ratios within a round (figures taken seconds apart, so a slow drift of
+# the machine's speed cancels) and as the ratio of the fastest figures
+# (bursts of other work only ever add time).
 #
 #   bench/run-whole.sh [RUNS]
 set -euo pipefail
@@ -61,35 +65,43 @@ one_run() {
 
 one_run >/dev/null  # warm-up: page cache, first creation of the report
 : >"$tmp/runs.txt"
+: >"$tmp/eigen.txt"
+echo "== rounds: a whole run, then the solvers alone (deck_eigen checks that both agree bit for bit)"
 for ((k = 1; k <= runs; k++)); do
-  one_run | tee -a "$tmp/runs.txt" | awk -v k="$k" '{printf "   run %d: %.3f s wall, %.2f s user+sys, %d KiB peak RSS\n", k, $1, $3 + $4, $2}'
+  one_run >>"$tmp/runs.txt"
+  "$deck_eigen" "$tmp/ORBSET.DAT" 1 | tail -1 >>"$tmp/eigen.txt"
+  paste -d' ' <(tail -1 "$tmp/runs.txt") <(tail -1 "$tmp/eigen.txt" | tr ' ' '\n' | sed -n 's/^eigen_s=//p;s/^plain_s=//p' | paste -sd' ') |
+    awk -v k="$k" '{printf "   round %d: whole run %.3f s wall (%.2f s user+sys, %d KiB peak RSS); eigen %.3f s, eigen_plain %.3f s\n", k, $1, $3 + $4, $2, $5, $6}'
 done
 echo "   report: $(wc -c <"$tmp/ORBSET.OUT") bytes"
-
-echo "== eigen-solver alone (bench/deck_eigen, 7 passes of each solver)"
-"$deck_eigen" "$tmp/ORBSET.DAT" 7 | tee "$tmp/eigen.txt"
 
 echo "== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$tmp/runs.txt" "$tmp/eigen.txt" "$blocks" <<'PY'
 import statistics, sys
 runs = [tuple(map(float, line.split())) for line in open(sys.argv[1])]
-cpu = sorted(u + s for _, _, u, s in runs)
-kv = dict(f.split("=") for f in open(sys.argv[2]).read().split("\n")[-2].split())
+eig = [dict(f.split("=") for f in line.split()) for line in open(sys.argv[2])]
 blocks = int(sys.argv[3])
-wall = sorted(r[0] for r in runs)
-rss = sorted(r[1] for r in runs)
-med = statistics.median(wall)
-eig = float(kv["eigen_s"])
-plain = float(kv["plain_s"])
+wall = [r[0] for r in runs]
+cpu = [r[2] + r[3] for r in runs]
+rss = [r[1] for r in runs]
+e = [float(kv["eigen_s"]) for kv in eig]
+p = [float(kv["plain_s"]) for kv in eig]
+over = [w / x for w, x in zip(wall, e)]
+speed = [y / x for y, x in zip(p, e)]
+def line(name, xs, unit, fmt):
+    ys = sorted(xs)
+    print(f"   {name:<18} {fmt.format(statistics.median(ys))}{unit} ({fmt.format(ys[0])} .. {fmt.format(ys[-1])})")
 print("== summary (median, spread min..max)")
-print(f"   whole run          {med:.3f} s ({wall[0]:.3f} .. {wall[-1]:.3f})")
-print(f"   whole-run blocks/s {blocks / med:.0f} ({blocks / wall[-1]:.0f} .. {blocks / wall[0]:.0f})")
-print(f"   whole run CPU      {statistics.median(cpu):.2f} s user+sys ({cpu[0]:.2f} .. {cpu[-1]:.2f})")
-print(f"   peak RSS           {statistics.median(rss):.0f} KiB ({rss[0]:.0f} .. {rss[-1]:.0f})")
-for name, key in (("eigen alone", "eigen"), ("eigen_plain", "plain")):
-    t, lo, hi = (float(kv[key + k]) for k in ("_s", "_lo", "_hi"))
-    print(f"   {name:<18} {blocks / t:.0f} blocks/s ({blocks / hi:.0f} .. {blocks / lo:.0f}), {t:.3f} s")
-print(f"   overhead ratio     {med / eig:.3f}  (whole-run wall time / eigen-alone time; target <= 1.25)")
-print(f"   ... best runs      {wall[0] / float(kv['eigen_lo']):.3f}  (fastest whole run / fastest eigen pass)")
-print(f"   solver speed-up    {plain / eig:.3f}  (eigen_plain time / eigen time; target >= 1.5)")
+line("whole run", wall, " s", "{:.3f}")
+line("whole-run blocks/s", [blocks / w for w in wall], "", "{:.0f}")
+line("whole run CPU", cpu, " s user+sys", "{:.2f}")
+line("peak RSS", rss, " KiB", "{:.0f}")
+line("eigen alone", e, " s", "{:.3f}")
+line("eigen_plain", p, " s", "{:.3f}")
+line("overhead ratio", over, "  (whole run / eigen alone, per round; target <= 1.25)", "{:.3f}")
+line("solver speed-up", speed, "  (eigen_plain / eigen, per round; target >= 1.5)", "{:.3f}")
+# Noise only ever adds time to a run of fixed work, so the fastest figures
+# are the least disturbed ones.
+print(f"   fastest figures    overhead {min(wall) / min(e):.3f}, speed-up {min(p) / min(e):.3f}"
+      "  (fastest whole run / fastest eigen pass, fastest eigen_plain pass / fastest eigen pass)")
 PY
