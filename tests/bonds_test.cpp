@@ -15,18 +15,13 @@
 #include <string>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
 #include "run/bonds.hpp"
 
 namespace orbset {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-class Bonds : public ::testing::Test {
- protected:
-  void SetUp() override { fpsetup(); }
-  void TearDown() override { fpquiet(); }
-};
+using Bonds = fp_test;
 
 // One element by a plain double computation: each step one FMA and one
 // conversion, nothing else. It differs from the extended form exactly where

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
 #include "eigen_plain.hpp"
 #include "kernels/eigen.hpp"
 
@@ -22,7 +23,7 @@ int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
 
 bool same(const float* x, const float* y, int count) {
   for (int k = 0; k < count; ++k)
-    if (std::bit_cast<std::uint32_t>(x[k]) != std::bit_cast<std::uint32_t>(y[k])) return false;
+    if (bits(x[k]) != bits(y[k])) return false;
   return true;
 }
 
@@ -55,11 +56,7 @@ void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
     }
 }
 
-class EigenBits : public ::testing::Test {
- protected:
-  void SetUp() override { fpsetup(); }
-  void TearDown() override { fpquiet(); }
-};
+using EigenBits = fp_test;
 
 TEST_F(EigenBits, SameBitsAsThePlainTranscription) {
   std::mt19937 gen(1215);

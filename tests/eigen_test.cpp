@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
 #include "kernels/eigen.hpp"
 
 namespace orbset {
 namespace {
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
 
@@ -52,11 +51,7 @@ eigen_counts solve(packed& p, vec400& r) {
   return c;
 }
 
-class Eigen : public ::testing::Test {
- protected:
-  void SetUp() override { fpsetup(); }
-  void TearDown() override { fpquiet(); }
-};
+using Eigen = fp_test;
 
 TEST_F(Eigen, TwoCentresBitForBit) {
   packed p({0.0f, 0.0f}, {{{1, 2}, 1.0f}});

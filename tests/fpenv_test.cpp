@@ -9,17 +9,12 @@
 #include <random>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
 
 namespace orbset {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-class Fpenv : public ::testing::Test {
- protected:
-  void SetUp() override { fpsetup(); }
-  void TearDown() override { fpquiet(); }
-};
+using Fpenv = fp_test;
 
 TEST_F(Fpenv, MulHasTheBitsOfTheExtendedProduct) {
   std::mt19937_64 gen(20261215);

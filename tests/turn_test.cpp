@@ -12,18 +12,13 @@
 #include <string>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
 #include "kernels/turn.hpp"
 
 namespace orbset {
 namespace {
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-class Turn : public ::testing::Test {
- protected:
-  void SetUp() override { fpsetup(); }
-  void TearDown() override { fpquiet(); }
-};
+using Turn = fp_test;
 
 // Runs both forms on copies of the same pairs; counts the pairs that differ.
 int mismatches(const float* p0, const float* q0, int count, float c, float s) {
