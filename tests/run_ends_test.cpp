@@ -296,6 +296,22 @@ TEST(RunEnds, SignalEnd) {
   }
 }
 
+// An underflow inside a rotation ends the run the same way. A coupling of
+// 1E-10 beside a diagonal difference of 1E20 makes the sine about 5E-31, so
+// its square, which the solver rounds with an SSE multiplication rather than
+// an x87 store, underflows.
+TEST(RunEnds, SignalEndFromInsideARotation) {
+  const auto r = run_deck(one_deck + "TINY\n  2  2\n 1E20\n1E-10   0.\n");
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.signal, SIGFPE);
+  EXPECT_EQ(r.report, markers() + text({one, head("TINY", "0ORDER = 2;    NO.OF ELECTS = 2"),
+                                        {" ******", "   0.00  0.00", "           2"}}));
+  const std::string first =
+      "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+      "operation.\n\nBacktrace for this error:\n#0  0x";
+  EXPECT_EQ(r.err.substr(0, first.size()), first);
+}
+
 // Arguments on the command line change nothing.
 TEST(RunEnds, ArgumentsAreIgnored) {
   workdir w;
