@@ -260,21 +260,17 @@ TEST(RunEnds, ExceptionNote) {
   }
 }
 
-// An overflow ends the run with the signal end: the SIGFPE texts, death by
-// SIGFPE itself, and the report as far as the lines written before it.
-TEST(RunEnds, SignalEnd) {
-  const auto r = run_deck(one_deck + "BIG\n  2  2\n   0.\n 1E30   0.\n");
+// The signal end as the process shows it: death by SIGFPE itself, nothing on
+// standard output, and on standard error the SIGFPE texts followed by one
+// backtrace line per active call, innermost first, numbered from 0.
+void expect_signal_end(const result& r) {
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.signal, SIGFPE);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.report, markers() + text({one, head("BIG", "0ORDER = 2;    NO.OF ELECTS = 2"),
-                                        {"   0.00", " ******  0.00", "           2"}}));
-
   const std::string first =
       "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
       "operation.\n\nBacktrace for this error:\n";
   ASSERT_EQ(r.err.substr(0, first.size()), first);
-  // Then one line per active call, innermost first, numbered from 0.
   const std::string rest = r.err.substr(first.size());
   ASSERT_FALSE(rest.empty());
   ASSERT_EQ(rest.back(), '\n');
@@ -296,20 +292,24 @@ TEST(RunEnds, SignalEnd) {
   }
 }
 
+// An overflow ends the run with the signal end, and the report keeps the
+// lines written before it.
+TEST(RunEnds, SignalEnd) {
+  const auto r = run_deck(one_deck + "BIG\n  2  2\n   0.\n 1E30   0.\n");
+  expect_signal_end(r);
+  EXPECT_EQ(r.report, markers() + text({one, head("BIG", "0ORDER = 2;    NO.OF ELECTS = 2"),
+                                        {"   0.00", " ******  0.00", "           2"}}));
+}
+
 // An underflow inside a rotation ends the run the same way. A coupling of
 // 1E-10 beside a diagonal difference of 1E20 makes the sine about 5E-31, so
 // its square, which the solver rounds with an SSE multiplication rather than
 // an x87 store, underflows.
 TEST(RunEnds, SignalEndFromInsideARotation) {
   const auto r = run_deck(one_deck + "TINY\n  2  2\n 1E20\n1E-10   0.\n");
-  EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.signal, SIGFPE);
+  expect_signal_end(r);
   EXPECT_EQ(r.report, markers() + text({one, head("TINY", "0ORDER = 2;    NO.OF ELECTS = 2"),
                                         {" ******", "   0.00  0.00", "           2"}}));
-  const std::string first =
-      "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
-      "operation.\n\nBacktrace for this error:\n#0  0x";
-  EXPECT_EQ(r.err.substr(0, first.size()), first);
 }
 
 // Arguments on the command line change nothing.
