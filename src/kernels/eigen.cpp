@@ -32,9 +32,12 @@ struct angle {
   float sinx, cosx, sinx2, cosx2, sincs;
 };
 
-angle rotation_angle(float all, float amm, float alm) {
+// Works out the angle into t, which the turns then read straight from
+// memory: returning it by value would add copies, and with them
+// store-to-load hops, between the end of one angle's chain and the pivot
+// formulas that start the next one.
+void rotation_angle(angle& t, float all, float amm, float alm) {
   float x, y, s;
-  angle t;
   put(x, 0.5L * (ext{all} - amm));
   // y = -(alm / root), negated once more when x < 0. Negation is exact and
   // rounding to nearest is symmetric, so the sign can go on alm before the
@@ -50,7 +53,6 @@ angle rotation_angle(float all, float amm, float alm) {
   put(t.cosx, __builtin_sqrtl(1.0L - t.sinx2));
   t.cosx2 = mul(t.cosx, t.cosx);
   t.sincs = mul(t.sinx, t.cosx);
-  return t;
 }
 
 // (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
@@ -60,17 +62,16 @@ inline void turn(float& p, float& q, const angle& t) {
   put(q, pe * t.sinx + qe * t.cosx);
 }
 
-// A rotation of the pair (l, m) in two halves. The pivot formulas read only
+// A rotation of the pair (l, m) in three parts. The pivot formulas read only
 // a(l, l), a(m, m) and a(l, m), which no turn touches, and every turn is
 // independent of the others, so any order of the pivots and the turns gives
 // the same bits; what matters is only that each element sees the rotations
 // in sweep order.
 //
-// The first half does the pivots and the turns of the pairs with an element
-// in a row at or below l: (l, i) and (m, i) for i > m, (l, i) and (i, m) for
-// l < i < m. After it, every element that the sweep reads from row l on (to
-// pick the next pair and work out its angle) holds its final value for this
-// rotation.
+// The first part does the pivots and the turns of the pairs below both
+// pivots, (l, i) and (m, i) for i > m. After it, the rest of row l (where
+// the sweep looks for the next pair first) and the pivots of any pair
+// (l, m') with m' > m hold their final values for this rotation.
 void rotate_near(vec400& a, int n, int l, int m, const angle& t) {
   const int lq = tri(l), mq = tri(m);
   const int ll = l + lq, mm = m + mq, lm = l + mq;
@@ -84,11 +85,19 @@ void rotate_near(vec400& a, int n, int l, int m, const angle& t) {
   // Below both pivots: (l, i) and (m, i) advance by i along rows l and m.
   for (int i = m + 1, il = l + tri(m + 1), im = m + tri(m + 1); i <= n; il += i, im += i, ++i)
     turn(a(il), a(im), t);
-  // Between: (l, i) along row l, (i, m) down column m.
+}
+
+// The second part: the pairs between the pivots, (l, i) along row l and
+// (i, m) down column m for l < i < m. Only the next pair's angle can run
+// ahead of them, when that pair lies in row l: it reads a(l, l), a(m', m')
+// and a(l, m') with m' > m, none of them here. A scan that leaves row l
+// reads the (i, m), so they are turned before it.
+void rotate_between(vec400& a, int l, int m, const angle& t) {
+  const int mq = tri(m);
   for (int i = l + 1, il = l + tri(l + 1); i < m; il += i, ++i) turn(a(il), a(mq + i), t);
 }
 
-// The second half: the pairs above both pivots (columns l and m of the
+// The third part: the pairs above both pivots (columns l and m of the
 // triangle, side by side in memory) and columns l and m of r, turned as runs
 // several at a time. Nothing the sweep reads later in the same sweep lies
 // there.
@@ -101,33 +110,50 @@ void rotate_far(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& 
 //
 // Each rotation's angle is a chain of roots and quotients that takes longer
 // than all its turns together, and the next rotation's angle depends on this
-// one's results. So the next pair is picked, and its angle started, as soon
-// as the first half of the rotation is done; the second half then runs while
-// the chain of the next angle is still in flight.
+// one's results. So the next pair is picked, and its angle started, as early
+// as the rotation allows: after its first part when the pair lies in the
+// same row (the common case), after its second when the sweep moves on to a
+// later row. The remaining parts then run while the chain of the next angle
+// is in flight; coming later in program order, they also leave the x87
+// unit to that chain first.
 int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
-  // Moves (l, m) to the first pair at or after it, in sweep order, whose
-  // element reaches the threshold; false when the sweep has none left.
+  // Moves m along row l to the first column at or after it whose element
+  // reaches the threshold; false when the row has none left.
+  auto in_row = [&](int l, int& m) {
+    for (int lm = l + tri(m); m <= n; lm += m, ++m)
+      if (!(__builtin_fabsf(a(lm)) < thr)) return true;
+    return false;
+  };
+  // The same for the whole rest of the sweep, from (l, m) on.
   auto next = [&](int& l, int& m) {
     for (; l < n; ++l, m = l + 1)
-      for (int lm = l + tri(m); m <= n; lm += m, ++m)
-        if (!(__builtin_fabsf(a(lm)) < thr)) return true;
+      if (in_row(l, m)) return true;
     return false;
   };
   int l = 1, m = 2, count = 0;
   if (!next(l, m)) return 0;
-  angle t = rotation_angle(a(l + tri(l)), a(m + tri(m)), a(l + tri(m)));
+  angle both[2];  // this rotation's angle and the next one's, in turn
+  angle* t = &both[0];
+  angle* t2 = &both[1];
+  rotation_angle(*t, a(l + tri(l)), a(m + tri(m)), a(l + tri(m)));
   for (;;) {
     ++count;
-    rotate_near(a, n, l, m, t);
+    rotate_near(a, n, l, m, *t);
     int l2 = l, m2 = m + 1;
-    const bool more = next(l2, m2);
-    angle t2{};
-    if (more) t2 = rotation_angle(a(l2 + tri(l2)), a(m2 + tri(m2)), a(l2 + tri(m2)));
-    rotate_far(a, r, n, mv, l, m, t);
+    const bool same_row = in_row(l2, m2);
+    if (!same_row) {
+      rotate_between(a, l, m, *t);
+      l2 = l + 1;
+      m2 = l2 + 1;
+    }
+    const bool more = same_row || next(l2, m2);
+    if (more) rotation_angle(*t2, a(l2 + tri(l2)), a(m2 + tri(m2)), a(l2 + tri(m2)));
+    if (same_row) rotate_between(a, l, m, *t);
+    rotate_far(a, r, n, mv, l, m, *t);
     if (!more) return count;
     l = l2;
     m = m2;
-    t = t2;
+    std::swap(t, t2);
   }
 }
 
