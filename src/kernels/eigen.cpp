@@ -32,11 +32,14 @@ struct angle {
   float sinx, cosx, sinx2, cosx2, sincs;
 };
 
-// Works out the angle into t, which the turns then read straight from
-// memory: returning it by value would add copies, and with them
-// store-to-load hops, between the end of one angle's chain and the pivot
-// formulas that start the next one.
-void rotation_angle(angle& t, float all, float amm, float alm) {
+// Works out the angle of the pair (l, m) into t. The pivots are read from a
+// and the results left in t, where the turns read them: values passed in
+// and returned would add copies, and with them store-to-load hops, to the
+// chain that runs from one angle through the pivot formulas into the next.
+void rotation_angle(angle& t, const vec400& a, int l, int m) {
+  const float& all = a(l + tri(l));
+  const float& amm = a(m + tri(m));
+  const float& alm = a(l + tri(m));
   float x, y, s;
   put(x, 0.5L * (ext{all} - amm));
   // y = -(alm / root), negated once more when x < 0. Negation is exact and
@@ -135,7 +138,7 @@ int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
   angle both[2];  // this rotation's angle and the next one's, in turn
   angle* t = &both[0];
   angle* t2 = &both[1];
-  rotation_angle(*t, a(l + tri(l)), a(m + tri(m)), a(l + tri(m)));
+  rotation_angle(*t, a, l, m);
   for (;;) {
     ++count;
     rotate_near(a, n, l, m, *t);
@@ -147,7 +150,7 @@ int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
       m2 = l2 + 1;
     }
     const bool more = same_row || next(l2, m2);
-    if (more) rotation_angle(*t2, a(l2 + tri(l2)), a(m2 + tri(m2)), a(l2 + tri(m2)));
+    if (more) rotation_angle(*t2, a, l2, m2);
     if (same_row) rotate_between(a, l, m, *t);
     rotate_far(a, r, n, mv, l, m, *t);
     if (!more) return count;

@@ -27,15 +27,16 @@ std::string card_place(const deck& in) {
 // Blocks beyond the fixed arrays, or with more electrons than orbitals can
 // hold, are refused right after their order card.
 void check_limits(const deck& in, const runstate& s) {
-  const std::string where = "while checking the order card of " + card_place(in);
+  // The place is put into words only for a refusal, not for every block.
+  auto where = [&] { return "while checking the order card of " + card_place(in); };
   if (s.n > nmax)
-    throw run_failure{where, "Order " + std::to_string(s.n) + " exceeds the capacity of " +
-                                 std::to_string(nmax) + " centres"};
+    throw run_failure{where(), "Order " + std::to_string(s.n) + " exceeds the capacity of " +
+                                   std::to_string(nmax) + " centres"};
   const int most = 2 * (s.n > 0 ? s.n : 0);
   if (s.ne > most)
-    throw run_failure{where, "Electron count " + std::to_string(s.ne) + " exceeds " +
-                                 std::to_string(most) + ", two for each of the " +
-                                 std::to_string(s.n > 0 ? s.n : 0) + " orbitals"};
+    throw run_failure{where(), "Electron count " + std::to_string(s.ne) + " exceeds " +
+                                   std::to_string(most) + ", two for each of the " +
+                                   std::to_string(s.n > 0 ? s.n : 0) + " orbitals"};
 }
 
 // A line made of the given pieces, put together on the stack: the heading
