@@ -101,6 +101,19 @@ bool intval(const char* s, int len, int& out) {
 }
 
 bool realval(const char* s, int len, float& out) {
+  // "   0." and "   1.", together nearly every field of a deck, in one test
+  // of the first four characters as a word (the first is its lowest byte):
+  // three blanks and a digit that is '0' or '1', whose lowest bit is the
+  // value. The value is picked without a branch between the two, which the
+  // zeros and ones of a deck would send either way at random.
+  if (len == 5 && s[4] == '.') {
+    std::uint32_t x;
+    std::memcpy(&x, s, 4);
+    if ((x & ~(1u << 24)) == 0x30202020u) {
+      out = std::bit_cast<float>(((x >> 24) & 1u) * std::bit_cast<std::uint32_t>(1.0f));
+      return true;
+    }
+  }
   if (len <= 8 && plain(s, len, out)) return true;
   return realval_general(s, len, out);
 }
