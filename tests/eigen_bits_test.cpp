@@ -14,6 +14,7 @@
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
 #include "eigen_plain.hpp"
+#include "kernels/angle.hpp"
 #include "kernels/eigen.hpp"
 
 namespace orbset {
@@ -58,7 +59,7 @@ void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
 
 using EigenBits = fp_test;
 
-TEST_F(EigenBits, SameBitsAsThePlainTranscription) {
+void same_bits_on_many_matrices() {
   std::mt19937 gen(1215);
   for (const shape kind : {shape::molecule, shape::dense, shape::coarse})
     for (int n = 1; n <= 20; ++n)
@@ -77,6 +78,20 @@ TEST_F(EigenBits, SameBitsAsThePlainTranscription) {
         ASSERT_EQ(c1.sweeps, c2.sweeps);
         ASSERT_EQ(c1.rotations, c2.rotations);
       }
+}
+
+// With each form of the angle the machine can run: the quick one is what
+// the solver uses here, the extended one what it uses elsewhere.
+TEST_F(EigenBits, SameBitsAsThePlainTranscription) {
+  const angle_fn chosen = rotation_angle;
+  for (const angle_fn form : {angle_ext, angle_avx512}) {
+    if (form == angle_avx512 && !has_avx512()) continue;
+    SCOPED_TRACE(form == angle_ext ? "extended angle" : "quick angle");
+    rotation_angle = form;
+    same_bits_on_many_matrices();
+    rotation_angle = chosen;
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

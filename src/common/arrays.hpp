@@ -36,4 +36,8 @@ struct vec400 {
   float operator()(int k) const { return v[static_cast<std::size_t>(k - 1)]; }
 };
 
+// Positions before column i of a packed triangle: element (i, j), i <= j,
+// lies at i + tri(j).
+constexpr int tri(int i) { return (i * i - i) / 2; }
+
 }  // namespace orbset

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/fpenv.hpp"
+#include "kernels/angle.hpp"
 #include "kernels/turn.hpp"
 
 namespace orbset {
@@ -16,47 +17,13 @@ namespace {
 // put() inside them, where waiting for every store would stall the x87 unit;
 // a trap of such a store fires at the unit's next instruction, and at the
 // latest at the settle() before the sort. That grouping and the one
-// intermediate rounding of rotation_angle() decide the last bits of every
-// result. The products of two stored values in rotation_angle() are rounded
-// by mul(), and the runs of pairs handed to turn_pairs() may be rounded by
-// SSE too, both to the same bits; the sse_traps held for the whole call
-// makes those roundings trap as the x87 stores would.
+// intermediate rounding of the angle (kernels/angle) decide the last bits of
+// every result. The angle and the runs of pairs handed to turn_pairs() may
+// be worked out in SSE arithmetic, to the same bits; the sse_traps held for
+// the whole call makes their roundings trap as the x87 stores would.
 
 constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
 constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
-
-constexpr int tri(int i) { return (i * i - i) / 2; }  // positions before column i
-
-// Sine and cosine of the rotation that removes a(l, m), and their products.
-struct angle {
-  float sinx, cosx, sinx2, cosx2, sincs;
-};
-
-// Works out the angle of the pair (l, m) into t. The pivots are read from a
-// and the results left in t, where the turns read them: values passed in
-// and returned would add copies, and with them store-to-load hops, to the
-// chain that runs from one angle through the pivot formulas into the next.
-void rotation_angle(angle& t, const vec400& a, int l, int m) {
-  const float& all = a(l + tri(l));
-  const float& amm = a(m + tri(m));
-  const float& alm = a(l + tri(m));
-  float x, y, s;
-  put(x, 0.5L * (ext{all} - amm));
-  // y = -(alm / root), negated once more when x < 0. Negation is exact and
-  // rounding to nearest is symmetric, so the sign can go on alm before the
-  // division, picked without a branch: the sign of x is known long before
-  // the root is, and a mispredicted branch here would stall the whole chain.
-  static constexpr ext flip[2] = {-1.0L, 1.0L};
-  put(y, (flip[x < 0] * alm) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
-  // The inner root is rounded to 32 bits before 1 is added to it: the one
-  // intermediate rounding of the method.
-  put(s, __builtin_sqrtl(1.0L - ext{y} * y));
-  put(t.sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
-  t.sinx2 = mul(t.sinx, t.sinx);
-  put(t.cosx, __builtin_sqrtl(1.0L - t.sinx2));
-  t.cosx2 = mul(t.cosx, t.cosx);
-  t.sincs = mul(t.sinx, t.cosx);
-}
 
 // (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
 inline void turn(float& p, float& q, const angle& t) {
@@ -117,8 +84,8 @@ void rotate_far(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& 
 // as the rotation allows: after its first part when the pair lies in the
 // same row (the common case), after its second when the sweep moves on to a
 // later row. The remaining parts then run while the chain of the next angle
-// is in flight; coming later in program order, they also leave the x87
-// unit to that chain first.
+// is in flight; coming later in program order, they also leave the
+// execution units to that chain first.
 int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
   // Moves m along row l to the first column at or after it whose element
   // reaches the threshold; false when the row has none left.
