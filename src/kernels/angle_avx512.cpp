@@ -84,13 +84,16 @@ __attribute__((target("avx512f,fma"))) inline double over_root(double num, doubl
 
 __attribute__((target("avx512f,fma"))) void angle_avx512(angle& t, const vec400& a, int l, int m) {
   const double all = a(l + tri(l)), amm = a(m + tri(m)), alm = a(l + tri(m));
-  const auto x = static_cast<float>(0.5 * (all - amm));
+  // Halving is exact, so 0.5 all - 0.5 amm rounded once is 0.5 (all - amm)
+  // rounded once; the terms off the chain from all (the pivot that the
+  // rotation before has just stored) are worked out first.
+  const auto x = static_cast<float>(__builtin_fma(all, 0.5, -0.5 * amm));
 
   // The sign goes on alm before the quotient, as in angle_ext.
   static constexpr double flip[2] = {-1.0, 1.0};
   const double xd = x;
   float y;
-  const double yd = over_root(flip[x < 0] * alm, __builtin_fma(alm, alm, xd * xd));
+  const double yd = over_root(flip[x < 0] * alm, __builtin_fma(xd, xd, alm * alm));
   if (__builtin_expect(clear_and_normal(yd), 1)) {
     y = static_cast<float>(yd);
   } else {
