@@ -1,6 +1,6 @@
 // Micro benchmarks of the parts of a run: the eigen-solver by order (product
-// and plain baseline), the deck reader per card, fixfld per field, and one
-// whole block in memory.
+// and plain baseline), the deck reader per card, fixfld per field, the
+// report's rows per field, and one whole block in memory.
 //
 //   micro [--deck=FILE] [Google Benchmark flags]
 //
@@ -9,6 +9,7 @@
 // for bit on every block of that deck.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "run/deck.hpp"
 #include "run/driver.hpp"
 #include "run/fields.hpp"
+#include "run/fields_row.hpp"
 #include "run/report.hpp"
 #include "run/state.hpp"
 
@@ -225,6 +227,123 @@ void BM_fixfld(benchmark::State& state, fixfld_entry entry) {
 BENCHMARK_CAPTURE(BM_fixfld, general, fixfld_entry::general);
 BENCHMARK_CAPTURE(BM_fixfld, coef, fixfld_entry::coef);
 BENCHMARK_CAPTURE(BM_fixfld, echo, fixfld_entry::echo);
+
+// The rows of a report's common shapes as rowlin gets them, from the deck's
+// blocks: matrices stored column by column nmax apart, so that a row's values
+// are nmax apart (the eigenvalues side by side), in lines of at most 16
+// values. wide, 8 columns with 4 decimals: each block's eigenvalues, the rows
+// of its coefficients and of the lower triangle of its bond orders. echo, 6
+// columns with 2 decimals: the rows of the triangle of its input matrix.
+struct row_set {
+  struct row {
+    std::size_t at;
+    int n, stride;
+  };
+  std::vector<float> values;
+  std::vector<row> rows;
+  std::size_t fields = 0;
+
+  // Room for one matrix; returns where it starts.
+  std::size_t matrix() {
+    values.resize(values.size() + nmax * nmax);
+    return values.size() - nmax * nmax;
+  }
+  void add(std::size_t at, int n, int stride) {
+    for (int first = 0; first < n; first += 16) {
+      rows.push_back({at + static_cast<std::size_t>(first * stride), std::min(16, n - first), stride});
+      fields += static_cast<std::size_t>(rows.back().n);
+    }
+  }
+};
+
+struct report_rows {
+  row_set wide, echo;
+};
+
+report_rows make_report_rows() {
+  report_rows rr;
+  row_set& w = rr.wide;
+  row_set& e = rr.echo;
+  const auto at = [](std::size_t m, int i, int j) { return m + static_cast<std::size_t>((i - 1) + (j - 1) * nmax); };
+  for (std::size_t b = 0; b < packs.blocks.size() && w.fields < 20000; ++b) {
+    vec400 a, r;
+    packs.load(b, a);
+    const int n = packs.blocks[b].n;
+    const std::size_t in = e.matrix();
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= j; ++i) e.values[at(in, i, j)] = e.values[at(in, j, i)] = a(i + (j * j - j) / 2);
+    for (int i = 1; i <= n; ++i) e.add(at(in, i, 1), i, nmax);
+
+    orbset::eigen(a, r, n, 0);
+    const std::size_t ev = w.values.size();
+    for (int j = 1; j <= n; ++j) w.values.push_back(a(j + (j * j - j) / 2));
+    w.add(ev, n, 1);
+    const std::size_t c = w.matrix();
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) w.values[at(c, i, j)] = r(i + (j - 1) * n);
+    for (int k = 1; k <= n; ++k) w.add(at(c, k, 1), n, nmax);
+    const std::size_t p = w.matrix();
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        float q = 0.0f;
+        for (int l = 1; l <= n / 2; ++l) q += 2.0f * r(i + (l - 1) * n) * r(j + (l - 1) * n);
+        w.values[at(p, i, j)] = q;
+      }
+    for (int i = 1; i <= n; ++i) w.add(at(p, i, 1), i, nmax);
+  }
+  return rr;
+}
+
+enum class row_entry { coef, coef_plain, coef_mixed, coef_mixed_plain, echo, echo_plain };
+
+// One line of fields of a report row, timed per field: through fixrow, as
+// rowlin renders it, or through its plain form, a field at a time as rowlin
+// did before rows had a vector form. mixed: the wide rows with every 50th
+// value replaced by one of BM_fixfld's extras, four in six of which leave
+// the fixed layout and send their group to the plain code; a run's values
+// almost never do.
+void BM_fixrow(benchmark::State& state, row_entry entry) {
+  static const report_rows rr = make_report_rows();
+  static const row_set mixed = [] {
+    row_set m = rr.wide;
+    const float extra[] = {-0.0f, 1.0E-5f, 123.45678f, -999.9999f, 1.0E5f, -3.0E7f};
+    std::size_t k = 0;
+    for (const auto& row : m.rows)
+      for (int i = 0; i < row.n; ++i, ++k)
+        if (k % 50 == 0) m.values[row.at + static_cast<std::size_t>(i * row.stride)] = extra[(k / 50) % std::size(extra)];
+    return m;
+  }();
+  const bool six = entry == row_entry::echo || entry == row_entry::echo_plain;
+  const bool plain = entry == row_entry::coef_plain || entry == row_entry::coef_mixed_plain ||
+                     entry == row_entry::echo_plain;
+  const row_set& set = six ? rr.echo
+                     : entry == row_entry::coef_mixed || entry == row_entry::coef_mixed_plain ? mixed
+                                                                                               : rr.wide;
+  using render = void (*)(const float*, int, int, char*);
+  const render f = six ? (plain ? detail::fixrow_plain<6, 2> : fixrow<6, 2>)
+                       : (plain ? detail::fixrow_plain<8, 4> : fixrow<8, 4>);
+  char out[16 * 8];
+  std::size_t k = 0;
+  std::int64_t fields = 0;
+  for (auto _ : state) {
+    const auto& row = set.rows[k];
+    f(set.values.data() + row.at, row.n, row.stride, out);
+    benchmark::DoNotOptimize(out);
+    fields += row.n;
+    if (++k == set.rows.size()) k = 0;
+  }
+  state.SetItemsProcessed(fields);
+  state.counters["per_field"] =
+      benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(set.rows.size()) + " lines, " + std::to_string(set.fields) + " values" +
+                 (detail::row_avx2_available() ? "" : ", no AVX2 here"));
+}
+BENCHMARK_CAPTURE(BM_fixrow, coef, row_entry::coef);
+BENCHMARK_CAPTURE(BM_fixrow, coef_plain, row_entry::coef_plain);
+BENCHMARK_CAPTURE(BM_fixrow, coef_mixed, row_entry::coef_mixed);
+BENCHMARK_CAPTURE(BM_fixrow, coef_mixed_plain, row_entry::coef_mixed_plain);
+BENCHMARK_CAPTURE(BM_fixrow, echo, row_entry::echo);
+BENCHMARK_CAPTURE(BM_fixrow, echo_plain, row_entry::echo_plain);
 
 // One typical block (order 10) through the whole run in memory: reading,
 // echo, packing, eigen, analysis and every report line, into a report that

@@ -14,8 +14,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/fpenv.hpp"
+#include "run/fields_row.hpp"
 
 namespace {
 
@@ -330,3 +332,221 @@ TEST(fixfld, shape_specialisations_agree_with_the_general_rendering) {
   }
   EXPECT_EQ(failures, 0);
 }
+
+// Whole rows through the report's row renderer, against fixfld field by
+// field: the form the report calls, its plain form and, where the machine has
+// AVX2, its vector form on its own. The vector form renders four fields at a
+// time and passes a group to the plain code when any of its values leaves the
+// fixed layout, so the rows put such values at every position, in rows of
+// every length and with strides, over the values whose rounding decides the
+// digits or the layout.
+namespace {
+
+struct row_form {
+  const char* name;
+  int w, d;
+  void (*render)(const float*, int, int, char*);
+};
+
+const std::vector<row_form>& row_forms() {
+  static const std::vector<row_form> forms = [] {
+    std::vector<row_form> f = {{"fixrow", 8, 4, orbset::fixrow<8, 4>},
+                               {"fixrow", 6, 2, orbset::fixrow<6, 2>},
+                               {"plain", 8, 4, orbset::detail::fixrow_plain<8, 4>},
+                               {"plain", 6, 2, orbset::detail::fixrow_plain<6, 2>}};
+    if (orbset::detail::row_avx2_available()) {
+      f.push_back({"avx2", 8, 4, orbset::detail::fixrow_avx2<8, 4>});
+      f.push_back({"avx2", 6, 2, orbset::detail::fixrow_avx2<6, 2>});
+    }
+    return f;
+  }();
+  return forms;
+}
+
+constexpr int longest_row = 32;
+
+// The n values at x, x + stride, ... through the form and through fixfld:
+// empty when the texts agree and nothing was written past the row, else
+// what differs.
+std::string row_fault(const row_form& f, const float* x, int n, int stride) {
+  char got[longest_row * 8 + 32], want[longest_row * 8];
+  std::memset(got, '#', sizeof got);
+  f.render(x, n, stride, got);
+  for (int i = 0; i < n; ++i) fixfld(x[i * stride], f.w, f.d, want + i * f.w);
+  const auto row = [&] {
+    return std::string(f.name) + " (" + std::to_string(f.w) + "," + std::to_string(f.d) +
+           ") n=" + std::to_string(n) + " stride=" + std::to_string(stride);
+  };
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::size_t>(i * f.w), w = static_cast<std::size_t>(f.w);
+    if (std::memcmp(got + at, want + at, w) != 0) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08x", std::bit_cast<std::uint32_t>(x[i * stride]));
+      return row() + ": field " + std::to_string(i) + " of bits " + hex + " is \"" +
+             std::string(got + at, w) + "\", want \"" + std::string(want + at, w) + "\"";
+    }
+  }
+  for (std::size_t k = static_cast<std::size_t>(n * f.w); k < sizeof got; ++k)
+    if (got[k] != '#') return row() + ": wrote past the row";
+  return {};
+}
+
+// A row's values in storage of exactly its size, so that the sanitizers see
+// any read past its last value. The entries the stride skips hold a value of
+// the fixed layout that no test row has, so that a group that read one would
+// show it instead of passing to the plain code.
+class row_values {
+ public:
+  row_values(int n, int stride)
+      : n_(n), stride_(stride), v_(static_cast<std::size_t>((n - 1) * stride + 1), 66.0625f) {}
+  float& operator[](int i) { return v_[static_cast<std::size_t>(i * stride_)]; }
+  std::string fault(const row_form& f) const { return row_fault(f, v_.data(), n_, stride_); }
+
+ private:
+  int n_, stride_;
+  std::vector<float> v_;
+};
+
+// Counts faults, reporting the first few.
+struct fault_count {
+  int count = 0;
+  void operator()(const std::string& fault) {
+    if (!fault.empty() && ++count <= 20) ADD_FAILURE() << fault;
+  }
+};
+
+// Rows of 1 to 25 values with one edge value among values of the layout at
+// every position, and rows made of edge values only from every starting
+// point of the table, where groups that fall back sit next to groups that
+// do not. The edges, for both shapes: the floats on either side of the
+// roundings up to 1, 10 and 100 and of half the last decimal (the comments
+// give the exact values' leading digits), ties at the last decimal, zeros
+// and subnormals of both signs, the magnitudes where a rendering's shift is
+// cut short (near 2^-40, 2^-18, 128 and 256), the floats around 2^23, and
+// values beyond the layout.
+TEST(fixrow, edge_values_at_every_position_of_rows_of_every_length) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float edges[] = {
+      0x1.fff972p-1f, 0x1.fff974p-1f, -0x1.fff974p-1f,     // 0.99994999.., 0.99995005..
+      0x1.3fff96p+3f, -0x1.3fff98p+3f,                     // 9.99994945.., 9.99995040..
+      0x1.8ffff2p+6f, -0x1.8ffff2p+6f, 0x1.8ffff4p+6f,     // 99.99994659.., 99.99995422..
+      -0x1.8ffff4p+6f, 100.0f, -100.0f, 1000.0f, -999.99f,
+      0x1.a36e2ep-15f, -0x1.a36e30p-15f,                   // 0.0000499999.., 0.0000500000..
+      0.03125f, -0.09375f, 2.15625f, 99.96875f,            // ties at the fourth decimal
+      0x1.fd70a2p-1f, -0x1.fd70a4p-1f,                     // 0.99499994.., 0.99500000..
+      0x1.3fd70ap+3f, -0x1.3fd70cp+3f,                     // 9.99499988.., 9.99500083..
+      0x1.8ffae0p+6f, 0x1.8ffae2p+6f, -0x1.8ffae2p+6f,     // 99.99499511.., 99.99500274..
+      -0x1.47ae14p-8f, 0x1.47ae16p-8f,                     // 0.00499999.., 0.00500000..
+      0.125f, -0.375f, 9.625f, -99.125f, 99.875f,          // ties at the second decimal
+      0.0f, -0.0f, 0x1p-149f, -0x1p-149f, 0x1.fffffcp-127f, -0x1p-126f,
+      0x1.fffffep-41f, -0x1p-40f, 1e-30f, 0x1.fffffep-19f, -0x1p-18f,
+      0x1.fffffep+6f, -128.0f, 0x1.fffffep+7f, 256.0f, 0x1.fffffep+22f, -0x1.fffffep+22f, 0x1p+23f, -0x1p+23f, 1e38f,
+      std::numeric_limits<float>::max(), inf, -inf,
+      from_bits(0x7FC00000u), from_bits(0xFFC00000u), from_bits(0x7F800001u),
+  };
+  const float fill[] = {0.5f, -0.7071f, 12.25f, -3.0f, 0.0f, 1e-3f, -42.4242f, 7.0f};
+  constexpr int n_edges = static_cast<int>(std::size(edges));
+  fault_count faults;
+  for (const row_form& f : row_forms())
+    for (int n = 1; n <= 25; ++n)
+      for (int stride : {1, 3}) {
+        row_values x(n, stride);
+        for (float e : edges)
+          for (int p = 0; p < n; ++p) {
+            for (int i = 0; i < n; ++i) x[i] = fill[i % 8];
+            x[p] = e;
+            faults(x.fault(f));
+          }
+        for (int first = 0; first < n_edges; ++first) {
+          for (int i = 0; i < n; ++i) x[i] = edges[(first + i) % n_edges];
+          faults(x.fault(f));
+        }
+      }
+  EXPECT_EQ(faults.count, 0);
+}
+
+// Every rounded value the fixed layout holds, of both signs: for r below
+// 100 * 10^D (and a little past it, into the values that fall back) the float
+// nearest r / 10^D lies within half a spacing, at most 2^-18, of it, far less
+// than half the last decimal, so its field shows the digits of r. Then every
+// multiple of 1/128 below 128, among them all the ties of both shapes. In
+// rows of 15, which end in a group that overlaps the one before.
+TEST(fixrow, every_value_of_the_fixed_layout_and_every_tie) {
+  fault_count faults;
+  for (const row_form& f : row_forms()) {
+    const int scale = f.d == 4 ? 10000 : 100;
+    row_values x(15, 1);
+    int filled = 0;
+    const auto put = [&](float v) {
+      x[filled++] = v;
+      if (filled == 15) {
+        faults(x.fault(f));
+        filled = 0;
+      }
+    };
+    for (int r = 0; r < 101 * scale && faults.count < 20; ++r) {
+      const float v = static_cast<float>(r) / static_cast<float>(scale);
+      put(v);
+      put(-v);
+    }
+    for (int k = 0; k < 128 * 128; ++k) {
+      const float v = static_cast<float>(k) / 128.0f;  // exact
+      put(v);
+      put(-v);
+    }
+  }
+  EXPECT_EQ(faults.count, 0);
+}
+
+// Random rows of 1 to 25 values with strides 1 to 4: a quarter of the values
+// any bit pattern, half of them of magnitudes from 2^-20 to 2^7 (the report's
+// common values), a quarter from 2^-27 to 2^33, where the shift is cut and
+// the layout ends.
+TEST(fixrow, random_rows_agree_with_fixfld) {
+  std::mt19937 gen(4711);
+  fault_count faults;
+  for (const row_form& f : row_forms())
+    for (int row = 0; row < 150000 && faults.count < 20; ++row) {
+      const int n = 1 + static_cast<int>(gen() % 25), stride = 1 + static_cast<int>(gen() % 4);
+      row_values x(n, stride);
+      for (int i = 0; i < n; ++i) {
+        auto b = static_cast<std::uint32_t>(gen());
+        switch (gen() % 4) {
+          case 0: break;
+          case 3: b = (b & 0x807FFFFFu) | (static_cast<std::uint32_t>(100 + gen() % 61) << 23); break;
+          default: b = (b & 0x807FFFFFu) | (static_cast<std::uint32_t>(107 + gen() % 28) << 23); break;
+        }
+        x[i] = from_bits(b);
+      }
+      faults(x.fault(f));
+    }
+  EXPECT_EQ(faults.count, 0);
+}
+
+// Subnormals, infinities, NaNs (a signalling one among them) and the largest
+// float, in groups that stay in the layout and groups that fall back.
+TEST(fixrow, raises_no_floating_point_flag_even_with_traps_enabled) {
+  const float x[] = {0.1f, -0.0f, from_bits(0x00000001u), 1e-30f,
+                     from_bits(0x807FFFFFu), 0x1.fffffep-41f, -7.5f, 99.99f,
+                     from_bits(0x7F800001u), from_bits(0x7FC00000u), from_bits(0xFF800000u),
+                     std::numeric_limits<float>::max(), 3.0f, 1e5f};
+  constexpr int n = static_cast<int>(std::size(x));
+  std::vector<std::string> want, got;
+  for (const row_form& f : row_forms()) {
+    char text[n * 8];
+    for (int i = 0; i < n; ++i) fixfld(x[i], f.w, f.d, text + i * f.w);
+    want.emplace_back(text, static_cast<std::size_t>(n * f.w));
+  }
+  orbset::fpsetup();
+  for (const row_form& f : row_forms()) {
+    char text[n * 8];
+    f.render(x, n, 1, text);
+    got.emplace_back(text, static_cast<std::size_t>(n * f.w));
+  }
+  const unsigned flags = orbset::fpflags();
+  orbset::fpquiet();
+  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace

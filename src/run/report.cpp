@@ -10,6 +10,7 @@
 #include "common/fpenv.hpp"
 #include "run/failure.hpp"
 #include "run/fields.hpp"
+#include "run/fields_row.hpp"
 
 namespace orbset {
 
@@ -98,12 +99,15 @@ void report::rowlin(const float* v, int count, int stride, int w, int d, int per
     char* p = buf_ + used_;
     *p++ = ' ';
     const float* x = v + first * stride;
-    if (w == 6 && d == 2)
-      for (int i = 0; i < k; ++i, p += w) fixfld_shape<6, 2>(x[i * stride], p);
-    else if (w == 8 && d == 4)
-      for (int i = 0; i < k; ++i, p += w) fixfld_shape<8, 4>(x[i * stride], p);
-    else
+    if (w == 6 && d == 2) {
+      fixrow<6, 2>(x, k, stride, p);
+      p += k * w;
+    } else if (w == 8 && d == 4) {
+      fixrow<8, 4>(x, k, stride, p);
+      p += k * w;
+    } else {
       for (int i = 0; i < k; ++i, p += w) fixfld(x[i * stride], w, d, p);
+    }
     *p++ = '\r';
     *p++ = '\n';
     used_ = static_cast<std::size_t>(p - buf_);

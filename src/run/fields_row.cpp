@@ -1,0 +1,35 @@
+#include "run/fields_row.hpp"
+
+#include "run/fields.hpp"
+
+namespace orbset {
+
+namespace {
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+namespace detail {
+
+bool row_avx2_available() { return has_avx2; }
+
+template <int W, int D>
+void fixrow_plain(const float* x, int n, int stride, char* out) {
+  for (int i = 0; i < n; ++i, out += W) fixfld_shape<W, D>(x[i * stride], out);
+}
+
+}  // namespace detail
+
+template <int W, int D>
+void fixrow(const float* x, int n, int stride, char* out) {
+  if (has_avx2) return detail::fixrow_avx2<W, D>(x, n, stride, out);
+  detail::fixrow_plain<W, D>(x, n, stride, out);
+}
+
+template void fixrow<8, 4>(const float*, int, int, char*);
+template void fixrow<6, 2>(const float*, int, int, char*);
+template void detail::fixrow_plain<8, 4>(const float*, int, int, char*);
+template void detail::fixrow_plain<6, 2>(const float*, int, int, char*);
+
+}  // namespace orbset
