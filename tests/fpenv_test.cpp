@@ -1,11 +1,12 @@
 // The SSE product against the x87 product it stands in for, bit for bit over
-// millions of operands, and its traps.
+// millions of operands, and its traps; the signalling comparison.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 #include "common/fpenv.hpp"
@@ -58,6 +59,26 @@ TEST_F(Fpenv, MulTrapsOutOfRangeUnderSseTraps) {
   // (1 - 2^-15)(1 + 2^-15) 2^-126 = (1 - 2^-30) 2^-126 is tiny before
   // rounding and 2^-126 after it.
   EXPECT_EXIT(product_and_exit(0x1.fffcp-64f, 0x1.0002p-63f), ::testing::ExitedWithCode(0), "");
+}
+
+// less is a < b, false for unordered operands. Like the comparison of
+// the method it raises invalid for a NaN operand, and denormal for a
+// subnormal one; nothing otherwise.
+TEST_F(Fpenv, LessIsTheSignallingComparison) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float a, b;
+    bool less;
+    unsigned flags;
+  } cases[] = {{1.0f, 2.0f, true, 0},        {2.0f, 1.0f, false, 0},     {1.0f, 1.0f, false, 0},
+               {-0.0f, 0.0f, false, 0},      {-inf, -0x1p-126f, true, 0}, {-3.0f, -2.0f, true, 0},
+               {0x1p-149f, 0.0f, false, fp_denormal},
+               {nan, 1.0f, false, fp_invalid}, {1.0f, nan, false, fp_invalid}, {nan, nan, false, fp_invalid}};
+  for (const auto& c : cases) {
+    fpsetup();  // flags clear
+    EXPECT_EQ(less(c.a, c.b), c.less) << c.a << " < " << c.b;
+    EXPECT_EQ(fpflags(), c.flags) << c.a << " < " << c.b;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ inline float mul(const float& a, const float& b) {
   return p;
 }
 
+// a < b by the signalling comparison, as the method's relational tests are:
+// a NaN operand raises the invalid flag (which the run's closing note then
+// lists) and makes the result false. Written out because a compiler may
+// pick the quiet comparison for a plain <, which raises nothing.
+inline bool less(float a, float b) {
+  bool above;
+  asm volatile("comiss %1, %2" : "=@cca"(above) : "x"(a), "x"(b));  // b > a
+  return above;
+}
+
 // Sticky exception flags, in the bit layout shared by the x87 status word and
 // the SSE control register.
 enum fpflag : unsigned {

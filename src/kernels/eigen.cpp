@@ -132,7 +132,7 @@ void sort(vec400& a, vec400& r, int n, int mv) {
   for (int i = 1; i <= n; ++i) {
     for (int j = i; j <= n; ++j) {
       const int ll = i + tri(i), mm = j + tri(j);
-      if (a(ll) < a(mm)) {
+      if (less(a(ll), a(mm))) {
         std::swap(a(ll), a(mm));
         if (mv != 1)
           for (int k = 1; k <= n; ++k) std::swap(r((i - 1) * n + k), r((j - 1) * n + k));
