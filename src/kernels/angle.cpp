@@ -27,7 +27,12 @@ void angle_ext(angle& t, const vec400& a, int l, int m) {
 }
 
 bool has_avx512() {
-  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+  // Asked while globals are initialised, possibly before the compiler's own
+  // start-up code has looked at the processor.
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+  }();
   return yes;
 }
 
