@@ -28,15 +28,15 @@ namespace orbset {
 // by a root, num / sqrt(q), from rsqrt14 and one step. rsqrt14 gives r0
 // with |r0 sqrt(q) - 1| < 2^-14; with e = 1 - q r0^2 (|e| < 2^-12.9),
 // 1 / sqrt(q) = r0 (1 + e/2 + 3e^2/8 + 5e^3/16 + ...). The step keeps three
-// terms: the truncation is below 0.32 |e|^3 < 2^-40.5, and the roundings of
-// q (once, by fma on the exact x^2), of e and of the last steps add a few
+// terms: the truncation is below 0.32 |e|^3 < 2^-40.3, and the roundings of
+// q (once, by fma from x and the exact alm^2), of e and of the last steps add a few
 // units of 2^-53. 2 (1 + s) is exact (s has 24 bits and is 0 or at least
 // 2^-12).
 //
 // s = sqrt(1 - y^2) and cos = sqrt(1 - sin^2): 1 - v^2 rounded once, and
 // sqrtsd, which is correctly rounded: within 1.5 units of 2^-53.
 //
-// So each double result d lies within 2^-40.3 |d| of the exact value of its
+// So each double result d lies within 2^-40.2 |d| of the exact value of its
 // formula, and the extended result within 2^-62 of it. Rounding both to 32
 // bits can differ only if a midpoint between neighbouring floats lies
 // between them. The midpoints in d's binade are the doubles whose 29 low
@@ -71,7 +71,7 @@ inline bool clear_and_normal(double d) {
   return clear_of_midpoints(d) & (biased - lowest < 0x7FF - lowest);
 }
 
-// num / sqrt(q) for q > 0 normal, within 2^-40.3 of the exact quotient.
+// num / sqrt(q) for q > 0 normal, within 2^-40.2 of the exact quotient.
 __attribute__((target("avx512f,fma"))) inline double over_root(double num, double q) {
   const __m128d qv = _mm_set_sd(q);
   const double r0 = _mm_cvtsd_f64(_mm_rsqrt14_sd(qv, qv));
