@@ -1,6 +1,7 @@
 #include "kernels/angle.hpp"
 
 #include "common/fpenv.hpp"
+#include "kernels/angle_formulas.hpp"
 
 namespace orbset {
 
@@ -10,18 +11,11 @@ void angle_ext(angle& t, const vec400& a, int l, int m) {
   const float& alm = a(l + tri(m));
   float x, y, s;
   put(x, 0.5L * (ext{all} - amm));
-  // y = -(alm / root), negated once more when x < 0. Negation is exact and
-  // rounding to nearest is symmetric, so the sign can go on alm before the
-  // division, picked without a branch: the sign of x is known long before
-  // the root is, and a mispredicted branch here would stall the whole chain.
-  static constexpr ext flip[2] = {-1.0L, 1.0L};
-  put(y, (flip[x < 0] * alm) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
-  // The inner root is rounded to 32 bits before 1 is added to it: the one
-  // intermediate rounding of the method.
-  put(s, __builtin_sqrtl(1.0L - ext{y} * y));
-  put(t.sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+  formula::y_of(y, x, alm);
+  formula::s_of(s, y);
+  formula::sin_of(t.sinx, y, s);
   t.sinx2 = mul(t.sinx, t.sinx);
-  put(t.cosx, __builtin_sqrtl(1.0L - t.sinx2));
+  formula::cos_of(t.cosx, t.sinx2);
   t.cosx2 = mul(t.cosx, t.cosx);
   t.sincs = mul(t.sinx, t.cosx);
 }

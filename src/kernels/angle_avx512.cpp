@@ -5,6 +5,7 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/angle.hpp"
+#include "kernels/angle_formulas.hpp"
 
 namespace orbset {
 
@@ -97,8 +98,7 @@ __attribute__((target("avx512f,fma"))) void angle_avx512(angle& t, const vec400&
   if (__builtin_expect(clear_and_normal(yd), 1)) {
     y = static_cast<float>(yd);
   } else {
-    static constexpr ext flipx[2] = {-1.0L, 1.0L};
-    put(y, (flipx[x < 0] * ext{alm}) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
+    formula::y_of(y, x, static_cast<float>(alm));
     settle();
   }
 
@@ -108,7 +108,7 @@ __attribute__((target("avx512f,fma"))) void angle_avx512(angle& t, const vec400&
   if (__builtin_expect(clear_of_midpoints(sd), 1)) {
     s = static_cast<float>(sd);
   } else {
-    put(s, __builtin_sqrtl(1.0L - ext{y} * y));
+    formula::s_of(s, y);
     settle();
   }
 
@@ -117,7 +117,7 @@ __attribute__((target("avx512f,fma"))) void angle_avx512(angle& t, const vec400&
   if (__builtin_expect(clear_and_normal(sind), 1)) {
     sinx = static_cast<float>(sind);
   } else {
-    put(sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+    formula::sin_of(sinx, y, s);
     settle();
   }
 
@@ -127,7 +127,7 @@ __attribute__((target("avx512f,fma"))) void angle_avx512(angle& t, const vec400&
   if (__builtin_expect(clear_of_midpoints(cosd), 1)) {
     cosx = static_cast<float>(cosd);
   } else {
-    put(cosx, __builtin_sqrtl(1.0L - sinx2));
+    formula::cos_of(cosx, sinx2);
     settle();
   }
 

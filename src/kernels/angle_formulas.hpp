@@ -1,0 +1,29 @@
+// The links of the angle's chain as the method writes them: each formula in
+// extended precision, its result rounded to 32 bits by put(). angle_ext is
+// made of them; angle_avx512 falls back on them near a midpoint.
+#pragma once
+
+#include "common/fpenv.hpp"
+
+namespace orbset::formula {
+
+// y = -(alm / root), negated once more when x < 0. Negation is exact and
+// rounding to nearest is symmetric, so the sign can go on alm before the
+// division, picked without a branch: the sign of x is known long before the
+// root is, and a mispredicted branch here would stall the whole chain.
+inline void y_of(float& y, float x, float alm) {
+  static constexpr ext flip[2] = {-1.0L, 1.0L};
+  put(y, (flip[x < 0] * alm) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
+}
+
+// The inner root, rounded to 32 bits before 1 is added to it: the one
+// intermediate rounding of the method.
+inline void s_of(float& s, float y) { put(s, __builtin_sqrtl(1.0L - ext{y} * y)); }
+
+inline void sin_of(float& sinx, float y, float s) {
+  put(sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+}
+
+inline void cos_of(float& cosx, float sinx2) { put(cosx, __builtin_sqrtl(1.0L - sinx2)); }
+
+}  // namespace orbset::formula
