@@ -1,0 +1,74 @@
+// One molecule block computed in memory: the matrix and the electron count
+// in, the block's results and how it ended out. Every value is bit for bit
+// the value behind the corresponding printed figure of an orbset report.
+#pragma once
+
+#include <string>
+
+namespace orbset {
+
+// The largest order a block may have.
+inline constexpr int max_order = 20;
+// The width of a title card.
+inline constexpr int title_width = 68;
+
+// A block as a deck holds it.
+struct block_input {
+  std::string title;  // at most title_width characters
+  int n = 0;          // order: centres and orbitals, 1 .. max_order
+  int ne = 0;         // electrons, 0 .. 2 n
+  // h[i][j] for 0 <= j <= i < n: the lower triangle of the energy matrix,
+  // diagonal included, as the matrix cards give it (row i + 1, column j + 1).
+  // The upper triangle is ignored.
+  float h[max_order][max_order] = {};
+};
+
+// How a block ended.
+enum class block_end {
+  normal,   // every result below is set
+  refused,  // the block cannot be computed (reason says why); no results
+  trap,     // a trapped overflow, underflow or division by zero; no results
+};
+
+// Sticky floating-point exception flags a block raised, in the bit layout of
+// the x87 status word.
+enum block_flag : unsigned {
+  flag_invalid = 0x01,
+  flag_denormal = 0x02,
+  flag_divzero = 0x04,
+  flag_overflow = 0x08,
+  flag_underflow = 0x10,
+};
+
+struct block_result {
+  block_end end = block_end::normal;
+  std::string reason;  // in words, for refused and trap; empty otherwise
+  unsigned flags = 0;  // block_flag bits raised while computing (inexact left out)
+
+  int n = 0, ne = 0;
+  // Orbital energies in units of beta with alpha = 0 (the negated
+  // eigenvalues), increasing: energies[k] is orbital k + 1.
+  float energies[max_order] = {};
+  // Electrons in each orbital: 2 for the lowest ne / 2, then 1 when ne is
+  // odd, then 0.
+  int occupation[max_order] = {};
+  float total_energy = 0;
+  // coefficients[k][i]: orbital k + 1 on centre i + 1 (row k + 1 of the
+  // report's eigenvector matrix).
+  float coefficients[max_order][max_order] = {};
+  // The bond order / electron population matrix, symmetric, cleared below
+  // the bonding threshold and kept only for bonded pairs and the diagonal;
+  // the populations stand on its diagonal.
+  float bond_orders[max_order][max_order] = {};
+  float electron_sum = 0;  // the sum of the populations, as the report adds it
+};
+
+// Computes one block with the same code as the orbset program. Never throws
+// for a bad block: a block whose order or electron count is out of range, or
+// whose matrix holds an infinity or a NaN beside a bond, ends refused; one
+// whose arithmetic traps ends with block_end::trap. The calling thread's
+// floating-point mode is set for the call and restored afterwards. Safe to
+// call from several threads at once.
+block_result solve(const block_input& in);
+
+}  // namespace orbset
