@@ -49,6 +49,19 @@ sse_traps::~sse_traps() {
   asm volatile("ldmxcsr %0" : : "m"(mx));
 }
 
+fpscope::fpscope() {
+  // fnstenv masks every x87 exception as a side effect; fpsetup() below
+  // loads the run's control word in any case.
+  asm volatile("fnstenv %0\n\tstmxcsr %1" : "=m"(x87_), "=m"(mxcsr_));
+  fpsetup();
+}
+
+fpscope::~fpscope() {
+  // Flags of the run are dropped first, so that loading the caller's
+  // control word cannot fire a trap for them.
+  asm volatile("fnclex\n\tfldenv %0\n\tldmxcsr %1" : : "m"(x87_), "m"(mxcsr_));
+}
+
 unsigned fpflags() {
   std::uint16_t sw = 0;
   std::uint32_t mx = 0;

@@ -74,6 +74,22 @@ void fpsetup();
 // traps (used by tools that must survive an overflow).
 void fpquiet();
 
+// While it lives, the calling thread computes in the run's mode (as after
+// fpsetup()); on its end the thread's floating-point environment, control
+// words and sticky flags, is as it was before. Library entries hold one, so
+// that a caller's own mode is neither used nor disturbed.
+class fpscope {
+ public:
+  fpscope();
+  ~fpscope();
+  fpscope(const fpscope&) = delete;
+  fpscope& operator=(const fpscope&) = delete;
+
+ private:
+  unsigned char x87_[28];  // the x87 environment as fnstenv stores it
+  unsigned mxcsr_;
+};
+
 // The sticky flags raised so far by either unit.
 unsigned fpflags();
 

@@ -18,10 +18,11 @@ constexpr int end_of_file = -1;
 
 }  // namespace
 
-deck::deck(int fd, bool readable) : fd_(fd), readable_(readable), data_(buf_) {}
+deck::deck(int fd, bool readable, const char* name)
+    : fd_(fd), readable_(readable), name_(name), data_(buf_) {}
 
-deck::deck(const char* data, std::size_t size)
-    : fd_(-1), readable_(true), data_(data), size_(size) {}
+deck::deck(const char* data, std::size_t size, const char* name)
+    : fd_(-1), readable_(true), name_(name), data_(data), size_(size) {}
 
 void deck::fill() {
   if (fd_ < 0) {
@@ -218,7 +219,7 @@ void deck::fail(const std::string& why, int col0, int len) const {
   std::string where = "while reading ";
   where += what_;
   if (row_) where += " " + std::to_string(row_);
-  where += std::string(" of ") + deck_name;
+  where += std::string(" of ") + name_;
   if (line_) where += ", line " + std::to_string(line_);
   if (len == 1)
     where += ", column " + std::to_string(col0 + 1);

@@ -15,9 +15,10 @@ class deck {
  public:
   // Reads the open descriptor fd; readable is false when the file could only
   // be obtained for writing, which makes the first read an error stop.
-  deck(int fd, bool readable);
+  // name is the file name the messages give.
+  deck(int fd, bool readable, const char* name = "ORBSET.DAT");
   // A deck held in memory (tools and the fuzzer).
-  deck(const char* data, std::size_t size);
+  deck(const char* data, std::size_t size, const char* name = "ORBSET.DAT");
   deck(const deck&) = delete;
   deck& operator=(const deck&) = delete;
 
@@ -44,6 +45,7 @@ class deck {
 
   int fd_;
   bool readable_;
+  const char* name_;
   const char* data_;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;

@@ -11,6 +11,7 @@
 #include "run/analysis.hpp"
 #include "run/deck.hpp"
 #include "run/fields.hpp"
+#include "run/limits.hpp"
 #include "run/report.hpp"
 #include "run/state.hpp"
 
@@ -19,25 +20,6 @@ namespace orbset {
 namespace {
 
 constexpr int jkl = 900;  // shown on both marker lines
-
-std::string card_place(const deck& in) {
-  return std::string(deck_name) + ", line " + std::to_string(in.line());
-}
-
-// Blocks beyond the fixed arrays, or with more electrons than orbitals can
-// hold, are refused right after their order card.
-void check_limits(const deck& in, const runstate& s) {
-  // The place is put into words only for a refusal, not for every block.
-  auto where = [&] { return "while checking the order card of " + card_place(in); };
-  if (s.n > nmax)
-    throw run_failure{where(), "Order " + std::to_string(s.n) + " exceeds the capacity of " +
-                                   std::to_string(nmax) + " centres"};
-  const int most = 2 * (s.n > 0 ? s.n : 0);
-  if (s.ne > most)
-    throw run_failure{where(), "Electron count " + std::to_string(s.ne) + " exceeds " +
-                                   std::to_string(most) + ", two for each of the " +
-                                   std::to_string(s.n > 0 ? s.n : 0) + " orbitals"};
-}
 
 // A line made of the given pieces, put together on the stack: the heading
 // lines of every block, without a heap allocation each. The longest is the
@@ -74,7 +56,7 @@ void blocks(deck& in, report& out, runstate& s) {
   while (in.rdtitl(s.name)) {
     in.rdord(s.n, s.ne);
     if (s.n == 0) break;
-    check_limits(in, s);
+    check_order_card(in, deck_name, s.n, s.ne);
     ++s.block;
     const int first_line = in.line() - 1;
 

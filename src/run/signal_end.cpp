@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "run/failure.hpp"
 #include "run/report.hpp"
@@ -20,6 +21,8 @@ namespace orbset {
 namespace {
 
 report* active = nullptr;
+
+thread_local trap_point* catching = nullptr;
 
 // A demangling buffer made at start-up (the demangler wants heap memory it
 // may grow), large enough that it never grows inside the handler.
@@ -56,7 +59,12 @@ void backtrace_lines(const void* pc) {
   }
 }
 
-void handler(int, siginfo_t*, void* context) {
+void handler(int, siginfo_t* info, void* context) {
+  if (trap_point* tp = catching) {
+    catching = nullptr;
+    tp->code = info->si_code;
+    siglongjmp(tp->back, 1);
+  }
   to_stderr("\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
       "operation.\n\nBacktrace for this error:\n");
   const auto* uc = static_cast<const ucontext_t*>(context);
@@ -75,9 +83,22 @@ void handler(int, siginfo_t*, void* context) {
   ::_exit(128 + SIGFPE);
 }
 
+void install();
+
 }  // namespace
 
 void install_signal_end() {
+  static std::once_flag once;
+  std::call_once(once, install);
+}
+
+void catch_traps(trap_point* tp) noexcept { catching = tp; }
+
+void signal_end_report(report* r) { active = r; }
+
+namespace {
+
+void install() {
   // The first backtrace loads the unwinder; do it now rather than in the
   // handler.
   void* warm[2];
@@ -91,6 +112,6 @@ void install_signal_end() {
   ::sigaction(SIGFPE, &sa, nullptr);
 }
 
-void signal_end_report(report* r) { active = r; }
+}  // namespace
 
 }  // namespace orbset

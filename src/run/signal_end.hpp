@@ -1,15 +1,50 @@
 // The end of a run by a trapped floating-point exception.
 #pragma once
 
+#include <csetjmp>
+
 namespace orbset {
 
 class report;
 
-// Installs the SIGFPE handler. When it fires it writes the signal texts and a
+// Installs the SIGFPE handler (once; later calls do nothing). When it fires it writes the signal texts and a
 // backtrace to standard error, writes out the complete report lines held by
 // *out (if set), and ends the process by SIGFPE itself, so that a shell sees
 // how the run died.
 void install_signal_end();
 void signal_end_report(report* out);
+
+// A place to come back to when an arithmetic trap fires on this thread,
+// instead of the signal end: how in-process callers learn that a block
+// trapped while the program keeps its end by the signal.
+struct trap_point {
+  sigjmp_buf back;
+  int code = 0;  // si_code of the trap: FPE_FLTOVF, FPE_FLTUND, FPE_FLTDIV, ...
+};
+
+// Makes tp (or, with nullptr, none) the calling thread's way back.
+void catch_traps(trap_point* tp) noexcept;
+
+// Runs f() with traps on this thread caught: true when it returned, false
+// when a trap ended it, with the trap's code in code. The handler is
+// installed when it is not yet. A trap abandons f() where it fires: objects
+// f() created on the stack are not destroyed, so f() keeps its results in
+// storage the caller owns and holds no resource of its own.
+template <class F>
+bool run_catching(F&& f, int& code) {
+  install_signal_end();
+  trap_point tp;
+  // The signal mask is saved, so that SIGFPE, blocked while its handler
+  // runs, is open again once control is back here.
+  if (sigsetjmp(tp.back, 1) == 0) {
+    catch_traps(&tp);
+    f();
+    catch_traps(nullptr);
+    return true;
+  }
+  catch_traps(nullptr);
+  code = tp.code;
+  return false;
+}
 
 }  // namespace orbset

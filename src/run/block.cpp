@@ -1,0 +1,110 @@
+// One block computed in memory, with the code of the whole run: the same
+// packing, solver and analysis, a report that discards its lines, and a
+// trap that ends the block instead of the process.
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "common/fpenv.hpp"
+#include "kernels/eigen.hpp"
+#include "kernels/matvec.hpp"
+#include "orbset/block.hpp"
+#include "run/analysis.hpp"
+#include "run/report.hpp"
+#include "run/signal_end.hpp"
+#include "run/state.hpp"
+
+namespace orbset {
+
+namespace {
+
+std::string trap_words(int code) {
+  switch (code) {
+    case FPE_FLTOVF:
+      return "a result overflowed the 32-bit range";
+    case FPE_FLTUND:
+      return "a result underflowed the 32-bit range";
+    case FPE_FLTDIV:
+    case FPE_INTDIV:
+      return "a division by zero";
+    default:
+      return "a trapped floating-point exception";
+  }
+}
+
+// What a block works in: the run's arrays and a report that keeps nothing.
+struct workspace {
+  runstate s;
+  report sink{-1, true};
+};
+
+}  // namespace
+
+block_result solve(const block_input& in) {
+  block_result r;
+  r.n = in.n;
+  r.ne = in.ne;
+  if (in.n < 1 || in.n > max_order) {
+    r.end = block_end::refused;
+    r.reason = "order " + std::to_string(in.n) + " is outside 1 to " + std::to_string(max_order);
+    return r;
+  }
+  if (in.ne < 0 || in.ne > 2 * in.n) {
+    r.end = block_end::refused;
+    r.reason = "electron count " + std::to_string(in.ne) + " is outside 0 to " +
+               std::to_string(2 * in.n) + ", two for each of the " + std::to_string(in.n) +
+               " orbitals";
+    return r;
+  }
+
+  auto w = std::make_unique<workspace>();
+  runstate& s = w->s;
+  s.n = in.n;
+  s.ne = in.ne;
+  for (int i = 0; i < in.n; ++i)
+    for (int j = 0; j <= i; ++j) s.a(i + 1, j + 1) = in.h[i][j];
+
+  const fpscope mode;
+  bool refused = false;
+  int code = 0;
+  const bool done = run_catching(
+      [&] {
+        matvec(s.a, s.av, s.n, 1, w->sink);
+        if (endless(s.av, s.n)) {
+          refused = true;
+          return;
+        }
+        eigen(s.av, s.cv, s.n, 0);
+        analyse(s, w->sink);
+      },
+      code);
+  if (!done) {
+    r.end = block_end::trap;
+    r.reason = trap_words(code);
+    return r;
+  }
+  r.flags = fpflags() & (flag_invalid | flag_denormal | flag_divzero | flag_overflow |
+                         flag_underflow);
+  if (refused) {
+    r.end = block_end::refused;
+    r.reason = "a matrix element is not finite, so the eigen-solver cannot converge";
+    return r;
+  }
+
+  const int n = s.n;
+  for (int k = 0; k < n; ++k) {
+    r.energies[k] = s.e[k];
+    r.occupation[k] = k < s.nd ? 2 : (k == s.nd && s.ne > s.nd2 ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
+      r.coefficients[k][i] = s.c(k + 1, i + 1);
+      // The report prints the lower triangle; the upper one was masked
+      // with the matrix's unread upper half and means nothing.
+      r.bond_orders[k][i] = k >= i ? s.p(k + 1, i + 1) : s.p(i + 1, k + 1);
+    }
+  }
+  r.total_energy = s.et;
+  r.electron_sum = s.el;
+  return r;
+}
+
+}  // namespace orbset

@@ -1,0 +1,78 @@
+// The deck reader of the public library: the program's card reader and its
+// limits on the order card, with the program's texts as the error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "orbset/deck.hpp"
+#include "run/deck.hpp"
+#include "run/failure.hpp"
+#include "run/limits.hpp"
+
+namespace orbset {
+
+deck_error::deck_error(std::string where, std::string why, int line)
+    : std::runtime_error("orbset: " + where + "\nRun-time error: " + why),
+      where_(std::move(where)),
+      why_(std::move(why)),
+      line_(line) {}
+
+struct deck_reader::impl {
+  std::string name;
+  int fd = -1;
+  bool ended = false;
+  std::unique_ptr<deck> in;
+  mat20 a;
+  ~impl() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+deck_reader::deck_reader(const std::string& path) : p_(std::make_unique<impl>()) {
+  p_->name = path;
+  p_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (p_->fd < 0) throw deck_error("while opening the input deck " + path, syserr(errno), 0);
+  p_->in = std::make_unique<deck>(p_->fd, true, p_->name.c_str());
+}
+
+deck_reader::deck_reader(const char* data, std::size_t size) : p_(std::make_unique<impl>()) {
+  p_->name = "ORBSET.DAT";
+  p_->in = std::make_unique<deck>(data, size, p_->name.c_str());
+}
+
+deck_reader::~deck_reader() = default;
+
+int deck_reader::line() const { return p_->in->line(); }
+
+bool deck_reader::next(block_input& b) {
+  if (p_->ended) return false;
+  deck& in = *p_->in;
+  try {
+    char name[title_len];
+    if (!in.rdtitl(name)) {
+      p_->ended = true;
+      return false;
+    }
+    int n = 0, ne = 0;
+    in.rdord(n, ne);
+    if (n == 0) {
+      p_->ended = true;
+      return false;
+    }
+    check_order_card(in, p_->name.c_str(), n, ne);
+    b.title.assign(name, title_len);
+    b.n = n;
+    b.ne = ne;
+    for (int i = 1; i <= n; ++i) {
+      in.rdrow(p_->a, i);
+      for (int j = 1; j <= i; ++j) b.h[i - 1][j - 1] = p_->a(i, j);
+    }
+    return true;
+  } catch (const run_failure& f) {
+    p_->ended = true;
+    throw deck_error(f.where, f.why, in.line());
+  }
+}
+
+}  // namespace orbset

@@ -1,0 +1,248 @@
+// The library's block and deck entries: the values behind the report's
+// figures, how a block ends, and calls from several threads.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e.hpp"
+#include "orbset/block.hpp"
+#include "orbset/deck.hpp"
+#include "run/fields.hpp"
+
+namespace {
+
+using orbset::block_end;
+using orbset::block_input;
+using orbset::block_result;
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+// One report line of fields of width w with d decimals.
+std::string row(const float* v, int count, int stride, int w, int d) {
+  std::string s = " ";
+  for (int i = 0; i < count; ++i) {
+    char f[orbset::maxfld];
+    orbset::fixfld(v[i * stride], w, d, f);
+    s.append(f, static_cast<std::size_t>(w));
+  }
+  return s;
+}
+
+std::string field(float v, int w, int d) {
+  char f[orbset::maxfld];
+  orbset::fixfld(v, w, d, f);
+  return {f, static_cast<std::size_t>(w)};
+}
+
+block_input chain(int n, int ne, bool ring = false) {
+  block_input b;
+  b.n = n;
+  b.ne = ne;
+  for (int i = 1; i < n; ++i) b.h[i][i - 1] = 1.0f;
+  if (ring) b.h[n - 1][0] = 1.0f;
+  return b;
+}
+
+// Every block of the bundled deck, computed in memory, prints as the
+// report prints it: energies, total energy, coefficients, bond orders and
+// their sum, field for field.
+TEST(Api, ValuesAreThoseBehindTheReport) {
+  const std::string deck = slurp(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT");
+  const auto run = orbset::test::run_deck(deck);
+  ASSERT_EQ(run.status, 0);
+  const auto lines = lines_of(run.report);
+
+  orbset::deck_reader in(deck.data(), deck.size());
+  block_input b;
+  std::size_t at = 0;
+  int blocks = 0;
+  while (in.next(b)) {
+    ++blocks;
+    const block_result r = orbset::solve(b);
+    ASSERT_EQ(r.end, block_end::normal) << b.title;
+    const int n = r.n;
+    auto find = [&](const std::string& head) {
+      while (at < lines.size() && lines[at].rfind(head, 0) != 0) ++at;
+      EXPECT_LT(at, lines.size()) << head;
+      return at++;
+    };
+    EXPECT_EQ(lines[find("0ENERGY EIGENVALUES") + 1], row(r.energies, n, 1, 8, 4));
+    EXPECT_EQ(lines[find("0TOTAL ENERGY =")], "0TOTAL ENERGY =" + field(r.total_energy, 12, 6));
+    const std::size_t c = find("0EIGENVECTOR MATRIX") + 2;  // after the order line
+    for (int k = 0; k < n; ++k) EXPECT_EQ(lines[c + k], row(r.coefficients[k], n, 1, 8, 4));
+    const std::size_t p = find("0BOND  ORDER");
+    for (int i = 0; i < n; ++i) EXPECT_EQ(lines[p + 1 + i], row(r.bond_orders[i], i + 1, 1, 8, 4));
+    EXPECT_EQ(lines[find("0SUM OF DIAGONAL")],
+              "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =" + field(r.electron_sum, 10, 6));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.bond_orders[i][j]),
+                  std::bit_cast<std::uint32_t>(r.bond_orders[j][i]));
+  }
+  EXPECT_EQ(blocks, 5);
+}
+
+// Closed forms of Hueckel theory: chains and rings of equal centres.
+TEST(Api, ClosedForms) {
+  const double r5 = std::sqrt(5.0), r2 = std::sqrt(2.0);
+  struct expect {
+    block_input in;
+    std::vector<double> energies;
+    double total;
+    int i, j;          // a bonded pair
+    double order;      // its bond order
+    std::vector<int> occupation;
+  };
+  const expect cases[] = {
+      // butadiene: x = -+(1 +- sqrt 5)/2; p12 = 2/sqrt 5 * ... = 0.8944, p23 = 0.4472
+      {chain(4, 4), {-(1 + r5) / 2, -(r5 - 1) / 2, (r5 - 1) / 2, (1 + r5) / 2}, -2 * r5, 0, 1,
+       2 / r5, {2, 2, 0, 0}},
+      // allyl radical: -sqrt 2, 0, sqrt 2; two electrons in the lowest, one in the middle
+      {chain(3, 3), {-r2, 0, r2}, -2 * r2, 0, 1, 1 / r2, {2, 1, 0}},
+      // benzene: -2, -1, -1, 1, 1, 2; every bond 2/3
+      {chain(6, 6, true), {-2, -1, -1, 1, 1, 2}, -8, 0, 1, 2.0 / 3, {2, 2, 2, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const block_result r = orbset::solve(c.in);
+    ASSERT_EQ(r.end, block_end::normal);
+    for (int k = 0; k < c.in.n; ++k) {
+      EXPECT_NEAR(r.energies[k], c.energies[static_cast<std::size_t>(k)], 2e-6);
+      EXPECT_EQ(r.occupation[k], c.occupation[static_cast<std::size_t>(k)]);
+    }
+    EXPECT_NEAR(r.total_energy, c.total, 1e-5);
+    EXPECT_NEAR(r.bond_orders[c.i][c.j], c.order, 2e-6);
+    EXPECT_NEAR(r.electron_sum, c.in.ne, 1e-5);
+  }
+}
+
+unsigned x87cw() {
+  std::uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+unsigned mxcsr() {
+  std::uint32_t mx;
+  asm volatile("stmxcsr %0" : "=m"(mx));
+  return mx;
+}
+
+// A trap ends its block and nothing else: the next block computes, and the
+// caller's floating-point mode is what it was.
+TEST(Api, TrapEndsTheBlockOnly) {
+  const unsigned cw = x87cw(), mx = mxcsr() & ~0x3Fu;
+  struct {
+    float off;  // the off-diagonal element of two centres
+    const char* words;
+  } traps[] = {{1.0E30f, "overflow"}, {1.0E-30f, "underflow"}};
+  for (const auto& t : traps) {
+    block_input b = chain(2, 2);
+    b.h[1][0] = t.off;
+    const block_result r = orbset::solve(b);
+    EXPECT_EQ(r.end, block_end::trap);
+    EXPECT_NE(r.reason.find(t.words), std::string::npos) << r.reason;
+    EXPECT_EQ(x87cw(), cw);
+    EXPECT_EQ(mxcsr() & ~0x3Fu, mx);
+    const block_result ok = orbset::solve(chain(6, 6, true));
+    EXPECT_EQ(ok.end, block_end::normal);
+    EXPECT_NEAR(ok.energies[0], -2.0, 2e-6);
+  }
+}
+
+TEST(Api, Refusals) {
+  block_input nan = chain(3, 2);
+  nan.h[2][1] = std::numeric_limits<float>::quiet_NaN();
+  struct {
+    block_input in;
+    const char* words;
+  } cases[] = {{chain(21, 2), "order 21"},
+               {chain(0, 0), "order 0"},
+               {chain(3, 7), "electron count 7"},
+               {chain(3, -1), "electron count -1"},
+               {nan, "not finite"}};
+  for (const auto& c : cases) {
+    const block_result r = orbset::solve(c.in);
+    EXPECT_EQ(r.end, block_end::refused);
+    EXPECT_NE(r.reason.find(c.words), std::string::npos) << r.reason;
+  }
+}
+
+// A card the program stops at is the reader's error, with the program's
+// own two lines.
+TEST(Api, DeckErrorsAreTheProgramsStops) {
+  const std::string decks[] = {
+      "BUTADIENE\n  4  4\n   0.\n   1.   0.\n   0.   x.   0.\n",
+      "BIG\n 21  2\n",
+      "EARLY END\n  3  2\n   0.\n",
+  };
+  for (const auto& deck : decks) {
+    const auto run = orbset::test::run_deck(deck);
+    ASSERT_EQ(run.status, 2) << deck;
+    orbset::deck_reader in(deck.data(), deck.size());
+    block_input b;
+    try {
+      while (in.next(b)) {
+      }
+      ADD_FAILURE() << "no error for " << deck;
+    } catch (const orbset::deck_error& e) {
+      EXPECT_EQ(std::string(e.what()) + "\n", run.err);
+    }
+  }
+}
+
+// Blocks solved on two threads at once give the bits they give one after
+// another.
+TEST(Api, ThreadsGiveTheSameBits) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> h(-1.0f, 1.0f);
+  std::vector<block_input> blocks(300);
+  for (auto& b : blocks) {
+    b.n = 2 + static_cast<int>(rng() % 19);
+    b.ne = static_cast<int>(rng() % static_cast<unsigned>(2 * b.n + 1));
+    for (int i = 0; i < b.n; ++i)
+      for (int j = 0; j <= i; ++j) b.h[i][j] = h(rng);
+    if (rng() % 10 == 0) b.h[1][0] = 1.0E30f;  // some of them trap
+  }
+  std::vector<block_result> alone(blocks.size()), both(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) alone[i] = orbset::solve(blocks[i]);
+  auto part = [&](std::size_t first) {
+    for (std::size_t i = first; i < blocks.size(); i += 2) both[i] = orbset::solve(blocks[i]);
+  };
+  std::thread t0(part, 0), t1(part, 1);
+  t0.join();
+  t1.join();
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto &x = alone[i], &y = both[i];
+    EXPECT_EQ(x.end, y.end);
+    EXPECT_EQ(x.flags, y.flags);
+    EXPECT_EQ(std::memcmp(x.energies, y.energies, sizeof x.energies), 0) << i;
+    EXPECT_EQ(std::memcmp(x.coefficients, y.coefficients, sizeof x.coefficients), 0) << i;
+    EXPECT_EQ(std::memcmp(x.bond_orders, y.bond_orders, sizeof x.bond_orders), 0) << i;
+  }
+}
+
+}  // namespace
