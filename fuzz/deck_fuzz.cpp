@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/driver.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -16,7 +16,7 @@
 #include "e2e.hpp"
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
-#include "run/fields.hpp"
+#include "run/report/report_fields.hpp"
 
 namespace {
 

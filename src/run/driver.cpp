@@ -7,12 +7,12 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
-#include "kernels/matvec.hpp"
-#include "run/analysis.hpp"
-#include "run/deck.hpp"
-#include "run/fields.hpp"
+#include "run/traced_matvec.hpp"
+#include "run/analysis/analysis.hpp"
+#include "run/deck/deck.hpp"
+#include "run/report/report_fields.hpp"
 #include "run/limits.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 namespace orbset {
@@ -70,7 +70,7 @@ void blocks(deck& in, report& out, runstate& s) {
       out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22);
     }
 
-    matvec(s.a, s.av, s.n, 1, out);
+    matvec_traced(s.a, s.av, s.n, 1, out);
     if (endless(s.av, s.n))
       throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
                             deck_name + ", lines " + std::to_string(first_line) + "-" +

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include "common/fpenv.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/driver.hpp"
 #include "run/files.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 #include "run/signal_end.hpp"
 #include "run/state.hpp"
 

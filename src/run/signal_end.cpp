@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "run/failure.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 
 namespace orbset {
 
