@@ -43,12 +43,12 @@ void orderline(report& out, int n, int ne) {
 
 }  // namespace
 
-void blocks(deck& in, report& out, runstate& s) {
+void blocks(deck& in, report& out, runstate& s, const char* deck_file) {
   try {
     out.replace();
     out.intlin(jkl);
   } catch (run_failure& f) {
-    f.where = std::string("while writing the first marker line of ") + report_name;
+    f.where = std::string("while writing the first marker line of ") + out.name();
     throw;
   }
   out.intlin(jkl);
@@ -56,7 +56,7 @@ void blocks(deck& in, report& out, runstate& s) {
   while (in.rdtitl(s.name)) {
     in.rdord(s.n, s.ne);
     if (s.n == 0) break;
-    check_order_card(in, deck_name, s.n, s.ne);
+    check_order_card(in, deck_file, s.n, s.ne);
     ++s.block;
     const int first_line = in.line() - 1;
 
@@ -73,7 +73,7 @@ void blocks(deck& in, report& out, runstate& s) {
     matvec_traced(s.a, s.av, s.n, 1, out);
     if (endless(s.av, s.n))
       throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
-                            deck_name + ", lines " + std::to_string(first_line) + "-" +
+                            deck_file + ", lines " + std::to_string(first_line) + "-" +
                             std::to_string(in.line()),
                         "Block " + std::to_string(s.block) +
                             ": a matrix element is not finite, so the eigen-solver cannot "
@@ -93,19 +93,7 @@ void error_lines(const run_failure& f) {
   to_stderr("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
 }
 
-int run(deck& in, report& out, runstate& s) {
-  try {
-    try {
-      blocks(in, out, s);
-    } catch (run_halt&) {
-    }
-    out.flush();
-  } catch (const run_failure& f) {
-    error_lines(f);
-    out.flush_quietly();
-    return 2;
-  }
-
+std::string exception_note(unsigned raised) {
   static constexpr struct {
     unsigned flag;
     const char* name;
@@ -114,7 +102,6 @@ int run(deck& in, report& out, runstate& s) {
                 {fp_overflow, "IEEE_OVERFLOW_FLAG"},
                 {fp_underflow, "IEEE_UNDERFLOW_FLAG"},
                 {fp_denormal, "IEEE_DENORMAL"}};
-  const unsigned raised = fpflags();
   std::string note = "Note: The following floating-point exceptions are signalling:";
   bool any = false;
   for (const auto& l : listed)
@@ -122,8 +109,7 @@ int run(deck& in, report& out, runstate& s) {
       note += std::string(" ") + l.name;
       any = true;
     }
-  if (any) to_stderr(note + "\n");
-  return 0;
+  return any ? note + "\n" : std::string();
 }
 
 }  // namespace orbset

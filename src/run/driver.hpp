@@ -2,6 +2,8 @@
 // which a run ends.
 #pragma once
 
+#include <string>
+
 #include "run/failure.hpp"
 
 namespace orbset {
@@ -12,15 +14,20 @@ struct runstate;
 
 // Writes the marker lines, every block and the closing line. Returns
 // normally at the end of the deck or at an order of 0; throws run_failure
-// for the error stop and run_halt for the stop of a refused mode.
-void blocks(deck& in, report& out, runstate& s);
-
-// The whole run after the files are open: the block loop and the normal stop
-// or the error stop, with their texts on standard error. The report is
-// flushed; the files stay open. Returns the exit status, 0 or 2.
-int run(deck& in, report& out, runstate& s);
+// for the error stop and run_halt for the stop of a refused mode. deck_file
+// names the deck in messages.
+void blocks(deck& in, report& out, runstate& s, const char* deck_file);
 
 // The two lines of the error stop on standard error.
 void error_lines(const run_failure& f);
+
+// The exception note of the normal stop for the sticky flags raised, with
+// its line end; empty when it lists nothing.
+std::string exception_note(unsigned raised);
+
+// The orbset program: the whole run in the current directory, ending as
+// the program ends. Returns the exit status, 0 or 2; a trap ends the
+// process by SIGFPE instead.
+int program();
 
 }  // namespace orbset

@@ -43,6 +43,8 @@ bool run_catching(F&& f, int& code) {
     return true;
   }
   catch_traps(nullptr);
+  // The trap can leave operands on the x87 register stack.
+  asm volatile("fninit");
   code = tp.code;
   return false;
 }

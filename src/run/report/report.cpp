@@ -14,13 +14,10 @@
 
 namespace orbset {
 
-namespace {
+report::report(int fd, bool writable, const char* name)
+    : fd_(fd), writable_(writable), name_(name) {}
 
-std::string writing() { return std::string("while writing the report ") + report_name; }
-
-}  // namespace
-
-report::report(int fd, bool writable) : fd_(fd), writable_(writable) {}
+std::string report::writing() const { return std::string("while writing the report ") + name_; }
 
 void report::replace() {
   if (!writable_) throw run_failure{writing(), "Cannot write to file opened for READ"};
