@@ -43,7 +43,7 @@ void orderline(report& out, int n, int ne) {
 
 }  // namespace
 
-void blocks(deck& in, report& out, runstate& s, const char* deck_file) {
+void markers(report& out) {
   try {
     out.replace();
     out.intlin(jkl);
@@ -52,41 +52,60 @@ void blocks(deck& in, report& out, runstate& s, const char* deck_file) {
     throw;
   }
   out.intlin(jkl);
+}
 
-  while (in.rdtitl(s.name)) {
-    in.rdord(s.n, s.ne);
-    if (s.n == 0) break;
-    check_order_card(in, deck_file, s.n, s.ne);
-    ++s.block;
-    const int first_line = in.line() - 1;
+void heading(report& out, const runstate& s) {
+  const std::string_view title(s.name, title_len);
+  out.putlin("1");
+  joined(out, {" HUECKEL CALCULATION ON", title});
+  orderline(out, s.n, s.ne);
+  out.putlin("0INPUT ENERGY MATRIX");
+}
 
-    const std::string_view title(s.name, title_len);
-    out.putlin("1");
-    joined(out, {" HUECKEL CALCULATION ON", title});
-    orderline(out, s.n, s.ne);
-    out.putlin("0INPUT ENERGY MATRIX");
-    for (int i = 1; i <= s.n; ++i) {
-      in.rdrow(s.a, i);
-      out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22);
-    }
+void echo(report& out, const runstate& s, int i) { out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22); }
 
-    matvec_traced(s.a, s.av, s.n, 1, out);
-    if (endless(s.av, s.n))
-      throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
-                            deck_file + ", lines " + std::to_string(first_line) + "-" +
-                            std::to_string(in.line()),
-                        "Block " + std::to_string(s.block) +
-                            ": a matrix element is not finite, so the eigen-solver cannot "
-                            "converge"};
-    eigen(s.av, s.cv, s.n, 0);
-    analyse(s, out);
-    joined(out, {"0END OF ", title});
-  }
+void work_out(report& out, runstate& s, const char* deck_file, int first_line, int last_line) {
+  matvec_traced(s.a, s.av, s.n, 1, out);
+  if (endless(s.av, s.n))
+    throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
+                          deck_file + ", lines " + std::to_string(first_line) + "-" +
+                          std::to_string(last_line),
+                      "Block " + std::to_string(s.block) +
+                          ": a matrix element is not finite, so the eigen-solver cannot "
+                          "converge"};
+  eigen(s.av, s.cv, s.n, 0);
+  analyse(s, out);
+  joined(out, {"0END OF ", std::string_view(s.name, title_len)});
+}
 
+void closing(report& out) {
   out.putlin({});
   out.putlin({});
   out.putlin({});
   out.putlin("     THAT'S YER LOT, MATE!");
+}
+
+bool next_block(deck& in, runstate& s, const char* deck_file) {
+  if (!in.rdtitl(s.name)) return false;
+  in.rdord(s.n, s.ne);
+  if (s.n == 0) return false;
+  check_order_card(in, deck_file, s.n, s.ne);
+  ++s.block;
+  return true;
+}
+
+void blocks(deck& in, report& out, runstate& s, const char* deck_file) {
+  markers(out);
+  while (next_block(in, s, deck_file)) {
+    const int first_line = in.line() - 1;
+    heading(out, s);
+    for (int i = 1; i <= s.n; ++i) {
+      in.rdrow(s.a, i);
+      echo(out, s, i);
+    }
+    work_out(out, s, deck_file, first_line, in.line());
+  }
+  closing(out);
 }
 
 void error_lines(const run_failure& f) {

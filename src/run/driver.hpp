@@ -18,6 +18,22 @@ struct runstate;
 // names the deck in messages.
 void blocks(deck& in, report& out, runstate& s, const char* deck_file);
 
+// The parts of blocks(), for runs that read, work out and write blocks on
+// several threads:
+// the marker lines, first in every report;
+void markers(report& out);
+// the next block's title and order cards into s, with the block's limits
+// checked and its number counted; false at the end of the deck;
+bool next_block(deck& in, runstate& s, const char* deck_file);
+// the block's heading lines, and the echo of its matrix card i;
+void heading(report& out, const runstate& s);
+void echo(report& out, const runstate& s, int i);
+// everything of the block after its cards are read, up to its end line
+// (first_line and last_line: its title card and last card, for a refusal);
+void work_out(report& out, runstate& s, const char* deck_file, int first_line, int last_line);
+// the lines after the last block.
+void closing(report& out);
+
 // The two lines of the error stop on standard error.
 void error_lines(const run_failure& f);
 

@@ -2,7 +2,11 @@
 // ends, for the orbset program and for the library's run object alike.
 #include "orbset/run.hpp"
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include "run/driver.hpp"
 #include "run/failure.hpp"
 #include "run/files.hpp"
+#include "run/parallel.hpp"
 #include "run/report/report.hpp"
 #include "run/signal_end.hpp"
 #include "run/state.hpp"
@@ -19,6 +24,16 @@
 namespace orbset {
 
 enum class on_trap { die, end_run };
+
+// Decks shorter than this (a few hundred blocks, a few milliseconds of
+// work) are run on one thread.
+constexpr off_t parallel_bytes = 64 * 1024;
+
+void lock_report(int fd) {
+  // Advisory: where the file system has no locks the run goes on without.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
 
 // The run on two files. Outside any anonymous namespace, so that the
 // backtrace of the signal end names it. The deck's and the report's buffers live on the
@@ -46,12 +61,29 @@ run_result run_files(runstate& s, const char* deck_path, const char* report_path
     return r;
   }
 
+  // One run at a time writes a report: a second run of the same directory
+  // waits here until the first has written its last byte and closed it.
+  lock_report(out.fd);
+
+  // Blocks go to the processors this run may use when the deck is long
+  // enough to repay the threads; a short deck is read on this thread alone.
+  int workers = 1;
+  if (trap == on_trap::die) {
+    struct stat sb;
+    if (::fstat(dat.fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size >= parallel_bytes)
+      workers = usable_cpus();
+  }
+  unsigned flags = 0;
+
   auto in = std::make_unique<deck>(dat.fd, dat.can_read, deck_path);
   auto rep = std::make_unique<report>(out.fd, out.can_write, report_path);
   auto body = [&] {
     try {
       try {
-        blocks(*in, *rep, s, deck_path);
+        if (workers > 1)
+          blocks_parallel(*in, *rep, deck_path, workers, flags);
+        else
+          blocks(*in, *rep, s, deck_path);
       } catch (run_halt&) {
       }
       rep->flush();
@@ -76,7 +108,7 @@ run_result run_files(runstate& s, const char* deck_path, const char* report_path
   ::close(dat.fd);
   ::close(out.fd);
 
-  r.flags = fpflags() & (fp_invalid | fp_denormal | fp_divzero | fp_overflow | fp_underflow);
+  r.flags = (flags | fpflags()) & (fp_invalid | fp_denormal | fp_divzero | fp_overflow | fp_underflow);
   if (r.end == run_end::normal) r.note = exception_note(r.flags);
   return r;
 }

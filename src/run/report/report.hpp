@@ -38,6 +38,11 @@ class report {
 
   const char* name() const { return name_; }
 
+  // The lines held and not yet written out, and their removal: a report on
+  // fd < 0 holds one block's lines for a run that writes them elsewhere.
+  std::string_view held() const { return {buf_, used_}; }
+  void drop() { used_ = 0; }
+
   // Bytes handed to the writer so far (for tests and benchmarks).
   std::uint64_t written() const { return total_ + used_; }
 
