@@ -57,8 +57,9 @@ std::string_view cards::finish(int& col0) {
 }
 
 std::string_view cards::shown() const {
-  const std::size_t end = data_.find_first_of("\r\n", start_);
-  return data_.substr(start_, (end == std::string_view::npos ? data_.size() : end) - start_);
+  std::size_t end = start_;
+  while (end < data_.size() && data_[end] != '\n' && data_[end] != '\r') ++end;
+  return data_.substr(start_, end - start_);
 }
 
 }  // namespace orbset::check

@@ -88,12 +88,12 @@ class checker {
 
   // The block being read.
   int title_line_ = 0;
-  std::string title_card_;
+  std::string_view title_card_;
   bool title_blank_ = false;
   bool had_block_ = false;
   mat20 a_;
   place where_[nmax + 1][nmax + 1];
-  std::string row_card_[nmax + 1];
+  std::string_view row_card_[nmax + 1];
 };
 
 bool checker::block() {
@@ -105,7 +105,7 @@ bool checker::block() {
       c_.unbegin();
       return false;  // the deck ends before the card: the normal end
     }
-  title_card_ = std::string(c_.shown());
+  title_card_ = c_.shown();
   title_blank_ = blank(title_card_);
   int skip_col0 = 0;
   c_.finish(skip_col0);
@@ -134,7 +134,7 @@ bool checker::block() {
   if (!intval(nf.text.data(), static_cast<int>(nf.text.size()), n)) return order_fails(ol, nf, bad_integer(nf.text));
   if (!c_.take(3, true, ef)) return eof();
   if (!intval(ef.text.data(), static_cast<int>(ef.text.size()), ne)) return order_fails(ol, ef, bad_integer(ef.text));
-  const std::string order_card(c_.shown());
+  const std::string_view order_card = c_.shown();
   const std::string_view skipped = c_.finish(skip_col0);
 
   if (n == 0) {
@@ -200,7 +200,7 @@ bool checker::block() {
         return false;
       }
     }
-    row_card_[i] = std::string(c_.shown());
+    row_card_[i] = c_.shown();
     const std::string_view rest = c_.finish(skip_col0);
     row_warnings(i, rl, row_card_[i], fs, count, rest, skip_col0);
   }
@@ -320,13 +320,13 @@ void checker::row_warnings(int i, int line, std::string_view card, const field* 
   }
   // A value whose digits join up across blanks, as "80  0" does: 800.
   for (int j = 0; j < count; ++j) {
+    const float v = a_(i, j + 1);
+    if (!(std::fabs(v) >= 100.0f)) continue;
     const std::string_view t = fs[j].text;
     const std::size_t first = t.find_first_not_of(' ');
     const std::size_t last = t.find_last_not_of(' ');
     if (first == std::string_view::npos || t.substr(first, last - first + 1).find(' ') == std::string_view::npos)
       continue;
-    const float v = a_(i, j + 1);
-    if (!(std::fabs(v) >= 100.0f)) continue;
     add(severity::warning, line, fs[j].col0 + 1, static_cast<int>(t.size()),
         "read as " + num(v) + ": blanks inside a field are ignored, so the digits on both sides of them join "
         "up. Is a value in the wrong columns?",
@@ -355,7 +355,7 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
     add(s, p.line, p.col0 + 1, p.len, msg, row_card_[i]);
   };
 
-  vec400 av{};
+  vec400 av;  // only the block's n(n+1)/2 positions are filled and read
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= j; ++i) av(i + tri(j)) = a_(j, i);
   if (endless(av, n)) {

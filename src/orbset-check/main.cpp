@@ -1,12 +1,13 @@
 // orbset-check: reads an input deck as orbset reads it and explains, in the
 // manner of a compiler, what would stop the run and what looks mistaken.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
-#include <sys/stat.h>
 
 #include "orbset-check/checks.hpp"
 
@@ -30,6 +31,30 @@ const char usage[] =
     "\n"
     "Exit status: 0 when the deck is clean, 1 with warnings only, 2 with errors\n"
     "or when the deck cannot be read.\n";
+
+// The whole file in one string: a deck is read forward once, and the
+// checker shows any of its cards.
+bool read_whole(const std::string& file, std::string& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t k = ::read(fd, buf, sizeof buf);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    if (k == 0) break;
+    out.append(buf, static_cast<std::size_t>(k));
+  }
+  ::close(fd);
+  return true;
+}
 
 int trouble(const std::string& text) {
   std::cerr << "orbset-check: " << text << '\n';
@@ -62,15 +87,16 @@ int main(int argc, char** argv) {
     named = true;
   }
 
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return trouble("cannot open " + file + ": " + std::strerror(errno));
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return trouble(file + ": is a directory");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return trouble("cannot open " + file + ": " + std::strerror(errno));
-  const std::string deck{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return trouble("cannot read " + file + ": " + std::strerror(errno));
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  if (dir) return trouble(file + ": is a directory");
+  std::string deck;
+  if (!read_whole(file, deck)) return trouble("cannot read " + file + ": " + std::strerror(errno));
 
   const orbset::check::findings f = orbset::check::check_deck(deck);
-  std::string out;
   for (const auto& d : f.all) orbset::check::print(std::cout, file, d);
   std::cout.flush();
   return f.status();
