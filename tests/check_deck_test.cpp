@@ -135,6 +135,8 @@ const std::vector<mistake> mistakes = {
      {"matrix card 3", "missing"}},
     {"NaN off the diagonal", "T\n  2  2\n   0.\n  NaN   0.\n", severity::error, 4, 1, {"not finite"}},
     {"overflow in the solver", "T\n  2  2\n   0.\n 1E30   0.\n", severity::error, 4, 1, {"SIGFPE", "overflow"}},
+    {"scales too far apart for the solver", "T\n  2  2\n 1E10\n1E-10   0.\n", severity::error, 4, 1,
+     {"SIGFPE", "underflow"}},
     {"underflow of a tiny element", "T\n  2  2\n   0.\n1E-40   0.\n", severity::error, 4, 1, {"underflow"}},
     {"number across two fields", "T\n  2  2\n   0.\n   1.0   0.\n", severity::warning, 4, 4,
      {"straddles columns 5 and 6"}},

@@ -27,10 +27,13 @@ void on_sigfpe(int, siginfo_t* info, void*) {
 }  // namespace
 
 bool unusual(const mat20& a, int n) {
-  // Between these bounds no square, product or sum the solver and the
-  // analysis form of a block of at most 20 centres leaves the range of
-  // normal 32-bit numbers.
-  constexpr float small = 1.0E-10f, large = 1.0E10f;
+  // Within these bounds the smallest quantity the solver forms, the square
+  // of a rotation's sine (at least the squared ratio of the smallest element
+  // to the largest, 1E-20), and its products with the elements stay far
+  // above the smallest normal 32-bit number, and no square or sum of a block
+  // of at most 20 centres comes near the largest. Wider bounds are not safe:
+  // a diagonal of 1E10 with an off-diagonal 1E-10 underflows.
+  constexpr float small = 1.0E-5f, large = 1.0E5f;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j) {
       const float v = __builtin_fabsf(a(i, j));
