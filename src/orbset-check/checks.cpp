@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/arrays.hpp"
 #include "kernels/eigen.hpp"
