@@ -13,4 +13,6 @@ find_program(GROFF groff)
 if(GROFF)
   add_test(NAME man_pages_render
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/man_pages_render.sh ${GROFF} ${PROJECT_SOURCE_DIR}/man)
+else()
+  message(WARNING "groff not found: the manual pages are not checked (apt-get install groff)")
 endif()
