@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +42,18 @@ std::string listing(const findings& f) {
   return s;
 }
 
+// The number after key in the program's place line, and the one after a
+// dash that may follow it ("line 4", "columns 1-5"); false without key.
+bool number_after(const std::string& text, const std::string& key, int& a, int& b) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  std::size_t end = 0;
+  a = std::stoi(text.substr(at + key.size()), &end);
+  const std::size_t dash = at + key.size() + end;
+  b = dash < text.size() && text[dash] == '-' ? std::stoi(text.substr(dash + 1)) : a;
+  return true;
+}
+
 // Runs orbset on the deck and holds the checker's verdict to its outcome.
 void agrees(const std::string& name, const std::string& deck) {
   SCOPED_TRACE(name);
@@ -53,21 +64,19 @@ void agrees(const std::string& name, const std::string& deck) {
                                  << r.err << "checker:\n" << listing(f);
   if (r.status != 2) return;
   const diagnostic* e = first_error(f);
-  std::smatch m;
-  const std::regex lines(R"(, lines (\d+)-(\d+))"), line(R"(, line (\d+))");
-  if (std::regex_search(r.err, m, lines)) {
-    EXPECT_GE(e->line, std::stoi(m[1])) << r.err << listing(f);
-    EXPECT_LE(e->line, std::stoi(m[2])) << r.err << listing(f);
+  int a = 0, b = 0;
+  if (number_after(r.err, ", lines ", a, b)) {
+    EXPECT_GE(e->line, a) << r.err << listing(f);
+    EXPECT_LE(e->line, b) << r.err << listing(f);
   } else {
-    ASSERT_TRUE(std::regex_search(r.err, m, line)) << r.err;
-    EXPECT_EQ(e->line, std::stoi(m[1])) << r.err << listing(f);
+    ASSERT_TRUE(number_after(r.err, ", line ", a, b)) << r.err;
+    EXPECT_EQ(e->line, a) << r.err << listing(f);
   }
-  const std::regex cols(R"(, columns (\d+)-(\d+))"), col(R"(, column (\d+))");
-  if (std::regex_search(r.err, m, cols)) {
-    EXPECT_EQ(e->col, std::stoi(m[1])) << r.err << listing(f);
-    EXPECT_EQ(e->col + e->len - 1, std::stoi(m[2])) << r.err << listing(f);
-  } else if (std::regex_search(r.err, m, col)) {
-    EXPECT_EQ(e->col, std::stoi(m[1])) << r.err << listing(f);
+  if (number_after(r.err, ", columns ", a, b)) {
+    EXPECT_EQ(e->col, a) << r.err << listing(f);
+    EXPECT_EQ(e->col + e->len - 1, b) << r.err << listing(f);
+  } else if (number_after(r.err, ", column ", a, b)) {
+    EXPECT_EQ(e->col, a) << r.err << listing(f);
     EXPECT_EQ(e->len, 1) << r.err << listing(f);
   }
 }
