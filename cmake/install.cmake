@@ -6,6 +6,13 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS orbset RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(ORBSET_COMPANIONS "")
+foreach(program orbset-check orbset-deck orbset-export)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND ORBSET_COMPANIONS ${program})
+  endif()
+endforeach()
 
 install(TARGETS orbset_common orbset_kernels orbset_run orbset_core
         EXPORT orbsetTargets
