@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,9 +32,36 @@ workdir::~workdir() {
   fs::remove_all(dir_, ec);
 }
 
+namespace {
+
+// With ORBSET_TEST_DECKS naming a directory, every deck a test gives orbset
+// is also kept there, named by a hash of its bytes, so that
+// scripts/compare-outputs can run the tests' decks through two builds. Each
+// copy is written under a name of its own and then renamed, as test programs
+// run side by side and several of them write the same decks.
+void keep_deck(const std::string& bytes) {
+  const char* dir = std::getenv("ORBSET_TEST_DECKS");
+  if (!dir || !*dir) return;
+  std::uint64_t h = 14695981039346656037u;  // FNV-1a
+  for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211u;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.dat", static_cast<unsigned long long>(h));
+  const fs::path to = fs::path(dir) / name;
+  const fs::path part = fs::path(dir) / (std::string(name) + "." + std::to_string(::getpid()));
+  {
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
+    f << bytes;
+  }
+  std::error_code ec;
+  fs::rename(part, to, ec);
+}
+
+}  // namespace
+
 void workdir::write(const std::string& name, const std::string& bytes) const {
   std::ofstream f(dir_ / name, std::ios::binary | std::ios::trunc);
   f << bytes;
+  if (name == "ORBSET.DAT") keep_deck(bytes);
 }
 
 std::string workdir::read(const std::string& name) const {

@@ -26,6 +26,9 @@ class workdir {
   const std::filesystem::path& path() const { return dir_; }
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
+  // Writes a file here. A deck (ORBSET.DAT) is also kept in the directory
+  // ORBSET_TEST_DECKS names, where that is set: the tests' decks for
+  // scripts/compare-outputs.
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
