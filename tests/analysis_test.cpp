@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
 #include "kernels/eigen.hpp"
 #include "run/traced_matvec.hpp"
 #include "run/analysis/analysis.hpp"
@@ -20,8 +21,6 @@
 
 namespace orbset {
 namespace {
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // One block carried through matvec, eigen and the analysis, as the driver
 // does it, on a state that prepare may first fill with what earlier blocks
