@@ -2,6 +2,7 @@
 // results (energies in units of beta, bond orders), not against our output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -70,7 +71,10 @@ std::map<std::string, reported> blocks_of(const std::string& report) {
   return out;
 }
 
-double bond(const reported& b, int i, int j) { return i > j ? b.p[i - 1][j - 1] : b.p[j - 1][i - 1]; }
+double bond(const reported& b, int i, int j) {
+  const auto hi = static_cast<std::size_t>(std::max(i, j) - 1), lo = static_cast<std::size_t>(std::min(i, j) - 1);
+  return b.p[hi][lo];
+}
 
 class Molecules : public ::testing::Test {
  protected:
