@@ -232,8 +232,8 @@ lines one_centre(const std::string& title, int ne, const std::string& echo,
   const std::string pop[] = {"  0.0000", "  1.0000", "  2.0000"};
   const std::string sum[] = {"  0.000000", "  1.000000", "  2.000000"};
   lines block = heading(title, order_line(1, ne));
-  block.insert(block.end(), {" " + echo, "           1", "0ENERGY EIGENVALUES", " " + energy,
-                             "0TOTAL ENERGY =" + total, eigen_head, "           1", "   1.0000",
+  block.insert(block.end(), {" " + echo, "           1", energy_head, " " + energy,
+                             total_head + total, eigen_head, "           1", "   1.0000",
                              bond_head, " " + pop[ne], sum_head + sum[ne], "0END OF " + pad(title)});
   return block;
 }
@@ -246,9 +246,9 @@ lines worked_block() {
   block.insert(block.end(), {"   0.00",
                              "   1.00  0.00",
                              "           2",
-                             "0ENERGY EIGENVALUES",
+                             energy_head,
                              "  -1.0000  1.0000",
-                             "0TOTAL ENERGY =   -2.000000",
+                             total_head + "   -2.000000",
                              eigen_head,
                              "           2",
                              "   0.7071  0.7071",

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "headings.hpp"
+
 namespace orbset::test {
 
 struct outcome {
@@ -88,13 +90,6 @@ bool permissions_apply();
 // A title as the report shows it: its first 68 characters, padded with
 // blanks to 68.
 std::string pad(std::string title);
-
-// The headings of a block's report.
-inline const std::string input_head = "0INPUT ENERGY MATRIX";
-inline const std::string eigen_head =
-    "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)";
-inline const std::string bond_head = "0BOND  ORDER / ELECTRON POPULATION MATRIX";
-inline const std::string sum_head = "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =";
 
 // The order line of a block of order n with ne electrons, each count in two
 // columns (both from -9 to 99; wider ones show as "**", which a test writes

@@ -29,9 +29,9 @@ const lines one = one_centre("ONE", 2, "  1.00", " -1.0000", "   -2.000000");
 lines negative(const std::string& title, const std::string& order, const std::string& trace) {
   lines block = heading(title, order);
   block.insert(block.end(), {trace,
-          "0ENERGY EIGENVALUES",
+          energy_head,
           "",
-          "0TOTAL ENERGY =    0.000000",
+          total_head + "    0.000000",
           eigen_head,
           trace,
           bond_head,
@@ -70,9 +70,9 @@ TEST(RunEnds, NormalStops) {
                          {"    Inf",
                           "  -0.00  0.00",
                           "           2",
-                          "0ENERGY EIGENVALUES",
+                          energy_head,
                           "     -Inf -0.0000",
-                          "0TOTAL ENERGY =    0.000000",
+                          total_head + "    0.000000",
                           eigen_head,
                           "           2",
                           "   1.0000  0.0000",
