@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +46,7 @@ void keep_deck(const std::string& bytes) {
   const char* dir = std::getenv("ORBSET_TEST_DECKS");
   if (!dir || !*dir) return;
   std::uint64_t h = 14695981039346656037u;  // FNV-1a
-  for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211u;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.dat", static_cast<unsigned long long>(h));
   const fs::path to = fs::path(dir) / name;
@@ -216,7 +215,7 @@ std::string pad(std::string title) {
 std::string order_line(int n, int ne) {
   const auto two = [](int v) {
     const std::string s = std::to_string(v);
-    return std::string(2 - std::min<std::size_t>(2, s.size()), ' ') + s;
+    return std::string(s.size() < 2 ? 2 - s.size() : 0, ' ') + s;
   };
   return "0ORDER =" + two(n) + ";    NO.OF ELECTS =" + two(ne);
 }

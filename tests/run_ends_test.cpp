@@ -28,15 +28,8 @@ const lines one = one_centre("ONE", 2, "  1.00", " -1.0000", "   -2.000000");
 // electron, both sums are zero.
 lines negative(const std::string& title, const std::string& order, const std::string& trace) {
   lines block = heading(title, order);
-  block.insert(block.end(), {trace,
-          energy_head,
-          "",
-          total_head + "    0.000000",
-          eigen_head,
-          trace,
-          bond_head,
-          sum_head + "  0.000000",
-          "0END OF " + pad(title)});
+  block.insert(block.end(), {trace, energy_head, "", total_head + "    0.000000", eigen_head, trace,
+                             bond_head, sum_head + "  0.000000", "0END OF " + pad(title)});
   return block;
 }
 
