@@ -147,7 +147,6 @@ constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
   }
 }
 
-
 // The whole solver, written once for both entries below.
 [[gnu::always_inline]] inline void solve(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
   const sse_traps traps;  // turns rounded by SSE trap as the x87 stores do
