@@ -102,16 +102,6 @@ bool read_block(deck& in, runstate& s, const char* deck_file, job& j) {
   return true;
 }
 
-// The job's lines into the report, line by line as a one-thread run puts
-// them, so that the report's writes and their failures fall alike.
-void copy_lines(report& out, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    out.putlin(text.substr(0, end));
-    text.remove_prefix(end + 2);
-  }
-}
-
 class pool {
  public:
   pool(int workers, std::size_t window, const char* deck_file)
@@ -211,7 +201,7 @@ void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
       }
       if (written == read) break;
       job& j = p.wait(written++);
-      copy_lines(out, j.lines.held());
+      out.putlines(j.lines.held());
       if (j.trapped) signal_end_now(&out);
       if (j.failed) {
         failure = j.failed;

@@ -111,4 +111,20 @@ void report::rowlin(const float* v, int count, int stride, int w, int d, int per
   }
 }
 
+void report::putlines(std::string_view lines) {
+  // When all of them fit, no line of them would have written the buffer
+  // out, so one copy does what putlin() line by line does.
+  settle();
+  if (writable_ && used_ + lines.size() <= sizeof buf_) {
+    std::memcpy(buf_ + used_, lines.data(), lines.size());
+    used_ += lines.size();
+    return;
+  }
+  while (!lines.empty()) {
+    const std::size_t end = lines.find("\r\n");
+    putlin(lines.substr(0, end));
+    lines.remove_prefix(end + 2);
+  }
+}
+
 }  // namespace orbset

@@ -25,6 +25,9 @@ class report {
   void replace();
 
   void putlin(std::string_view text);
+  // Whole lines, each with its CR LF, as held() gives them: the same bytes
+  // and the same writes as putlin() of each line.
+  void putlines(std::string_view lines);
   // One blank and k in 11 columns.
   void intlin(std::int32_t k);
   // count values read at v, v + stride, ...: one blank, then fields of width
