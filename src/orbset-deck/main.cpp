@@ -1,0 +1,216 @@
+// orbset-deck: molecules in, deck out. Reads the input in batches; the
+// molecules of a batch are typed on several threads and their blocks,
+// map lines and skip lines written in input order, so that memory stays
+// the size of one batch whatever the input.
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cli.hpp"
+#include "convert.hpp"
+#include "input.hpp"
+#include "molecule.hpp"
+#include "output.hpp"
+#include "params.hpp"
+
+#ifndef ORBSET_VERSION
+#define ORBSET_VERSION "0.1.0"
+#endif
+
+using namespace orbset::deck;
+
+namespace {
+
+constexpr int usage_status = 2;
+
+int complain(const std::string& what) {
+  std::fprintf(stderr, "orbset-deck: %s\n", what.c_str());
+  return usage_status;
+}
+
+int cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::optional<param_set> load_params(const std::string& name, std::string& err) {
+  if (auto set = builtin_set(name.empty() ? default_set : name)) return set;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    err = "no parameter set '" + name + "': not a built-in set (streitwieser, van-catledge) and " +
+          "not a readable file";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return parse_params(text.str(), name);
+  } catch (const param_error& e) {
+    err = e.what();
+    return std::nullopt;
+  }
+}
+
+// Shows how far a long run has got, on a terminal only, at most a few times
+// a second; erased before any other line is written.
+class progress {
+ public:
+  progress() : on_(isatty(STDERR_FILENO) != 0), start_(clock::now()), last_(start_) {}
+  void show(long read) {
+    if (!on_) return;
+    auto now = clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    std::fprintf(stderr, "\rorbset-deck: %ld molecules read", read);
+    shown_ = true;
+  }
+  void erase() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+ private:
+  using clock = std::chrono::steady_clock;
+  bool on_, shown_ = false;
+  clock::time_point start_, last_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options opt;
+  std::string err;
+  if (!parse_command_line(argc, argv, opt, err)) {
+    std::fprintf(stderr, "orbset-deck: %s\nTry 'orbset-deck --help' for more information.\n",
+                 err.c_str());
+    return usage_status;
+  }
+  if (opt.help) {
+    std::fputs(usage_text(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : usage_status;
+  }
+  if (opt.version) {
+    std::puts("orbset-deck " ORBSET_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : usage_status;
+  }
+  if (!opt.print_params.empty()) {
+    const char* text = builtin_text(opt.print_params);
+    if (!text) return complain("no built-in set '" + opt.print_params + "'");
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : usage_status;
+  }
+
+  std::optional<param_set> set = load_params(opt.params, err);
+  if (!set) return complain(err);
+
+  if (opt.files.empty()) opt.files.push_back("-");
+  std::vector<format> formats;
+  for (const std::string& f : opt.files) {
+    if (f == "-") {
+      formats.push_back(format::smiles);
+      continue;
+    }
+    auto fmt = format_of(f);
+    if (!fmt)
+      return complain("cannot tell the format of '" + f +
+                      "': expected .smi, .smiles, .txt (SMILES lines) or .sdf, .sd, .mol (SD records)");
+    if (!std::ifstream(f)) return complain("cannot read " + f + ": " + std::strerror(errno));
+    formats.push_back(*fmt);
+  }
+
+  output deck, map;
+  if (!deck.open(opt.output, err)) return complain(err);
+  if (!opt.map.empty() && !map.open(opt.map, err)) return complain(err);
+
+  quiet_rdkit();
+  settings s;
+  s.set = &*set;
+  s.typing.halogens = opt.halogens;
+  s.typing.methyl = opt.methyl;
+  s.map = !opt.map.empty();
+  const int threads = opt.threads > 0 ? opt.threads : cpus();
+  // Large enough that the threads rarely wait for each other at the end of
+  // a batch, small enough to keep memory flat.
+  const std::size_t batch_size = threads == 1 ? 64 : static_cast<std::size_t>(threads) * 128;
+
+  std::vector<record> batch(batch_size);
+  std::vector<converted> results(batch_size);
+  long read = 0, blocks = 0, skipped = 0;
+  progress bar;
+
+  for (std::size_t fi = 0; fi < opt.files.size(); ++fi) {
+    const std::string& file = opt.files[fi];
+    std::ifstream in_file;
+    if (file != "-") {
+      in_file.open(file, std::ios::binary);
+      if (!in_file) return complain("cannot read " + file + ": " + std::strerror(errno));
+    }
+    std::istream& in = file == "-" ? std::cin : in_file;
+    record_reader reader(in, file, formats[fi]);
+    for (;;) {
+      std::size_t n = 0;
+      while (n < batch_size && reader.next(batch[n])) ++n;
+      if (reader.failed()) {
+        bar.erase();
+        return complain("cannot read " + (file == "-" ? std::string("standard input") : file));
+      }
+      if (n == 0) break;
+      if (threads == 1 || n == 1) {
+        for (std::size_t i = 0; i < n; ++i) convert(batch[i], s, results[i]);
+      } else {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+          for (std::size_t i; (i = next.fetch_add(1)) < n;) convert(batch[i], s, results[i]);
+        };
+        std::vector<std::thread> pool;
+        const std::size_t extra = std::min<std::size_t>(static_cast<std::size_t>(threads), n) - 1;
+        for (std::size_t t = 0; t < extra; ++t) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        const converted& c = results[i];
+        ++read;
+        if (c.blocks == 0) {
+          ++skipped;
+          bar.erase();
+          std::fprintf(stderr, "orbset-deck: %s\n", c.diagnostic.c_str());
+          continue;
+        }
+        blocks += c.blocks;
+        if (!deck.write(c.deck) || (s.map && !map.write(c.map))) {
+          bar.erase();
+          std::string why;
+          if (!deck.commit(why) || !map.commit(why)) return complain(why);
+          return complain("cannot write the output");
+        }
+      }
+      bar.show(read);
+    }
+  }
+  bar.erase();
+  if (!deck.commit(err)) return complain(err);
+  if (s.map && !map.commit(err)) return complain(err);
+  std::fprintf(stderr, "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped\n", read,
+               blocks, skipped);
+  return skipped > 0 ? 1 : 0;
+}
