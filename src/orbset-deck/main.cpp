@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
   for (std::size_t fi = 0; fi < opt.files.size(); ++fi) {
     const std::string& file = opt.files[fi];
     std::ifstream in_file;
+    if (file != "-" && std::filesystem::is_directory(file))
+      return complain("cannot read " + file + ": " + std::strerror(EISDIR));
     if (file != "-") {
       in_file.open(file, std::ios::binary);
       if (!in_file) return complain("cannot read " + file + ": " + std::strerror(errno));

@@ -27,6 +27,8 @@ class param_set {
   // to that type's pairs where it has none of its own.
   std::optional<double> k(const std::string& a, const std::string& b) const;
 
+  const std::map<std::pair<std::string, std::string>, double>& pairs() const { return pairs_; }
+
   // Adds a pair once: the pair (a, b) is the pair (b, a).
   bool add_pair(const std::string& a, const std::string& b, double k);
 
