@@ -24,7 +24,12 @@ void convert(const record& r, const settings& s, converted& out) {
     out.deck.clear();
     out.map.clear();
     out.blocks = 0;
-    out.diagnostic = where(r) + ": skipped: " + reason;
+    // RDKit's messages may run over several lines; a skip is one line.
+    std::string one_line = reason;
+    for (char& ch : one_line)
+      if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+    while (!one_line.empty() && one_line.back() == ' ') one_line.pop_back();
+    out.diagnostic = where(r) + ": skipped: " + one_line;
   };
   if (!p.ok) return skip(p.reason);
   std::vector<pi_system> systems = find_pi_systems(p.g, s.typing);

@@ -39,8 +39,15 @@ void write_block(const std::string& title, const block& b, std::string& out) {
   for (const pi_bond& e : b.bonds) {
     a[static_cast<std::size_t>(e.j) * n + static_cast<std::size_t>(e.i)] = e.k;
   }
+  // Most fields of a lower triangle are the zeros of unbonded pairs and the
+  // ones of C-C bonds; they skip the general formatting.
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) out += *field(a[i * n + j]);
+    for (std::size_t j = 0; j <= i; ++j) {
+      const double v = a[i * n + j];
+      if (v == 0) out += "   0.";
+      else if (v == 1) out += "   1.";
+      else out += *field(v);
+    }
     out += '\n';
   }
 }

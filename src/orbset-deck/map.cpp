@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace orbset::deck {
 
 void write_map_line(const origin& o, const graph& g, const std::string& title, int index,
@@ -24,7 +26,9 @@ void write_map_line(const origin& o, const graph& g, const std::string& title, i
     e["type"] = c.type;
     e["electrons"] = c.electrons;
     e["h"] = c.h;
-    if (g.has_coords) e["xy"] = {a.x, a.y};
+    // Depiction coordinates to 1/10000 of a bond length: enough for a
+    // picture, and short lines.
+    if (g.has_coords) e["xy"] = {std::round(a.x * 1e4) / 1e4, std::round(a.y * 1e4) / 1e4};
     centres.push_back(std::move(e));
   }
   j["centres"] = std::move(centres);

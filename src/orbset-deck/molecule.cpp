@@ -20,9 +20,12 @@ namespace {
 // and hybridisation: the typing reads only bond orders, charges and
 // neighbour counts of the Kekule structure, which are the same for the
 // aromatic and the Kekule spelling of a molecule. Kekulisation still runs,
-// so an aromatic SMILES that has no Kekule structure is refused.
+// so an aromatic SMILES that has no Kekule structure is refused. Kekulising
+// needs to know which bonds are in rings, not the smallest set of smallest
+// rings, so the quick ring search stands in for the SSSR (a fifth of the
+// time of a whole run otherwise).
 constexpr unsigned sanitize_ops =
-    RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
+    RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SYMMRINGS ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
     RDKit::MolOps::SANITIZE_SETCONJUGATION ^ RDKit::MolOps::SANITIZE_SETHYBRIDIZATION ^
     RDKit::MolOps::SANITIZE_CLEANUPCHIRALITY;
 
@@ -30,6 +33,7 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
   parsed p;
   try {
     unsigned failed = 0;
+    RDKit::MolOps::fastFindRings(*mol);
     RDKit::MolOps::sanitizeMol(*mol, failed, sanitize_ops);
   } catch (const RDKit::MolSanitizeException& e) {
     p.reason = std::string("invalid structure: ") + e.what();
