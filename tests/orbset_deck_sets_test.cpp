@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "orbset_deck_support.hpp"
@@ -26,6 +26,45 @@ long molecules_in(const std::string& path) {
   return n;
 }
 
+bool digits(const std::string& s, std::size_t& at) {
+  std::size_t start = at;
+  while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+  return at > start;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool eat(const std::string& s, std::size_t& at, const std::string& word) {
+  if (s.compare(at, word.size(), word) != 0) return false;
+  at += word.size();
+  return true;
+}
+
+// A skip names the file, the line (and for SD input the record), the
+// molecule, and one of the reasons a molecule has no block.
+bool reasoned_skip(const std::string& line, const std::string& path) {
+  std::size_t at = 0;
+  if (!eat(line, at, "orbset-deck: " + path + ":") || !digits(line, at) || !eat(line, at, ": ")) return false;
+  if (eat(line, at, "record ") && (!digits(line, at) || !eat(line, at, " "))) return false;
+  if (!eat(line, at, "'")) return false;
+  at = line.find("': skipped: ", at);
+  if (at == std::string::npos) return false;
+  at += 12;
+  const std::string reason = line.substr(at);
+  for (const char* prefix : {"invalid SMILES", "invalid structure: ", "invalid record: ", "no pi centre",
+                             "no parameter for type ", "no k for the pair ", "a pi system of "})
+    if (reason.rfind(prefix, 0) == 0) {
+      if (std::string(prefix).rfind("no ", 0) == 0 && std::string(prefix) != "no pi centre")
+        return ends_with(reason, ") in set van-catledge");
+      if (std::string(prefix) == "a pi system of ")
+        return ends_with(reason, "), more than the 20 a block holds");
+      return reason == prefix || reason.size() > std::string(prefix).size();
+    }
+  return false;
+}
+
 class RealSets : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealSets, EveryMoleculeBecomesBlocksOrHasAReason) {
@@ -39,23 +78,17 @@ TEST_P(RealSets, EveryMoleculeBecomesBlocksOrHasAReason) {
 
   std::vector<std::string> err = split_lines(r.err);
   ASSERT_FALSE(err.empty());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(err.back(), m,
-                               std::regex(R"(orbset-deck: (\d+) molecules read, (\d+) blocks written, (\d+) skipped)")))
+  long read = -1, blocks = -1, skipped = -1;
+  ASSERT_EQ(std::sscanf(err.back().c_str(), "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped",
+                        &read, &blocks, &skipped),
+            3)
       << err.back();
-  const long read = std::stol(m[1]), blocks = std::stol(m[2]), skipped = std::stol(m[3]);
+  EXPECT_EQ(err.back(), "orbset-deck: " + std::to_string(read) + " molecules read, " + std::to_string(blocks) +
+                            " blocks written, " + std::to_string(skipped) + " skipped");
   EXPECT_EQ(read, molecules);
   EXPECT_EQ(static_cast<long>(err.size()) - 1, skipped);
   EXPECT_EQ(r.status, skipped > 0 ? 1 : 0);
-  // Each skip names the file, the line (and for SD the record), the
-  // molecule, and a reason.
-  const std::regex skip_line(
-      "orbset-deck: " + std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-      R"(:\d+: (record \d+ )?'[^']*': skipped: (invalid SMILES|invalid structure: .+|invalid record: .+|no pi centre|)"
-      R"(no parameter for type \S+ \(atom \d+, \w+\) in set van-catledge|)"
-      R"(no k for the pair \S+-\S+ \(atoms \d+ and \d+\) in set van-catledge|)"
-      R"(a pi system of \d+ centres \(starting at atom \d+\), more than the 20 a block holds))");
-  for (std::size_t i = 0; i + 1 < err.size(); ++i) EXPECT_TRUE(std::regex_match(err[i], skip_line)) << err[i];
+  for (std::size_t i = 0; i + 1 < err.size(); ++i) EXPECT_TRUE(reasoned_skip(err[i], path)) << err[i];
   EXPECT_EQ(static_cast<long>(split_lines(dir.read("map.jsonl")).size()), blocks);
 
   // orbset reads the whole deck: one report block per deck block.

@@ -98,6 +98,8 @@ class progress {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Standard input is read through std::cin alone; output goes through stdio.
+  std::ios::sync_with_stdio(false);
   options opt;
   std::string err;
   if (!parse_command_line(argc, argv, opt, err)) {
@@ -200,11 +202,18 @@ int main(int argc, char** argv) {
           continue;
         }
         blocks += c.blocks;
-        if (!deck.write(c.deck) || (s.map && !map.write(c.map))) {
+        // A failed write ends the run; committing the failed output fails,
+        // removes its temporary file and says why. The other output goes too.
+        if (!deck.write(c.deck)) {
           bar.erase();
-          std::string why;
-          if (!deck.commit(why) || !map.commit(why)) return complain(why);
-          return complain("cannot write the output");
+          deck.commit(err);
+          return complain(err);
+        }
+        if (s.map && !map.write(c.map)) {
+          bar.erase();
+          deck.abandon();
+          map.commit(err);
+          return complain(err);
         }
       }
       bar.show(read);

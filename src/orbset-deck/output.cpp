@@ -44,7 +44,10 @@ bool output::open(const std::string& path, std::string& err) {
 
 bool output::write(std::string_view text) {
   if (failed_ || !f_) return false;
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f_) != text.size()) failed_ = true;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f_) != text.size()) {
+    failed_ = true;
+    error_ = errno;
+  }
   return !failed_;
 }
 
@@ -52,7 +55,7 @@ bool output::commit(std::string& err) {
   const std::string shown = path_.empty() ? "standard output" : path_;
   if (!f_) return true;
   bool ok = !failed_ && std::fflush(f_) == 0 && !std::ferror(f_);
-  int saved = errno;
+  int saved = failed_ ? error_ : errno;
   if (f_ != stdout) {
     if (std::fclose(f_) != 0 && ok) {
       ok = false;

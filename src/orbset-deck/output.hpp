@@ -29,6 +29,7 @@ class output {
   std::FILE* f_ = nullptr;
   std::string path_, temp_;
   bool failed_ = false;
+  int error_ = 0;  // errno of the first failed write
 };
 
 }  // namespace orbset::deck
