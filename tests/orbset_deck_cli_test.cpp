@@ -114,6 +114,24 @@ TEST(Cli, OutputFileAppearsWholeOrNotAtAll) {
   EXPECT_EQ(nowhere.err, "orbset-deck: cannot write no/such/dir/deck.dat: No such file or directory\n");
 }
 
+// A link is followed and stays a link; a device or pipe is written in
+// place, never replaced by a renamed file.
+TEST(Cli, OutputThroughLinksAndDevices) {
+  workdir dir;
+  dir.write("in.smi", "C=C ethylene\n");
+  dir.write("real.dat", "old\n");
+  std::filesystem::create_symlink("real.dat", dir.file("link.dat"));
+  deck_run linked = run_deck_tool(dir, {"-o", "link.dat", "in.smi"});
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dat")));
+  EXPECT_EQ(dir.read("real.dat"), ethylene_block);
+
+  deck_run device = run_deck_tool(dir, {"-o", "/dev/stdout", "in.smi"});
+  EXPECT_EQ(device.status, 0);
+  EXPECT_EQ(device.out, ethylene_block);
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"in.smi", "link.dat", "real.dat"}));
+}
+
 TEST(Cli, ParameterFileServesBothDirectionsOfAPair) {
   workdir dir;
   dir.write("set.txt",

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace orbset::deck {
@@ -17,8 +19,33 @@ bool output::open(const std::string& path, std::string& err) {
     f_ = stdout;
     return true;
   }
+  // A device, a pipe or anything else that is not a plain file (-o
+  // /dev/stdout) is written in place: renaming over it would replace it. A
+  // symbolic link is followed, so that the file it names is replaced and the
+  // link stays.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    std::error_code ec;
+    if (S_ISLNK(st.st_mode)) {
+      auto resolved = std::filesystem::canonical(path, ec);
+      if (!ec) target = resolved.string();
+    }
+    bool special = target.rfind("/dev/", 0) == 0 || target.rfind("/proc/", 0) == 0 ||
+                   (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+    if (special) {
+      f_ = std::fopen(path.c_str(), "w");
+      if (!f_) {
+        err = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+      }
+      path_ = path;
+      return true;
+    }
+  }
   path_ = path;
-  std::string pattern = path + ".XXXXXX";
+  target_ = target;
+  std::string pattern = target + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -62,7 +89,7 @@ bool output::commit(std::string& err) {
       saved = errno;
     }
     f_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (ok && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
       ok = false;
       saved = errno;
     }

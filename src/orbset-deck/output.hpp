@@ -27,7 +27,7 @@ class output {
 
  private:
   std::FILE* f_ = nullptr;
-  std::string path_, temp_;
+  std::string path_, target_, temp_;  // as named, the file replaced, its temporary
   bool failed_ = false;
   int error_ = 0;  // errno of the first failed write
 };
