@@ -1,13 +1,11 @@
-// orbset-deck: molecules in, deck out. Reads the input in batches; the
-// molecules of a batch are typed on several threads and their blocks,
-// map lines and skip lines written in input order, so that memory stays
-// the size of one batch whatever the input.
+// orbset-deck: molecules in, deck out. The input is read one molecule at a
+// time; molecules are typed on several threads and their blocks, map lines
+// and skip lines written in input order, with a fixed number in flight, so
+// that memory stays flat whatever the input.
 
 #include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "input.hpp"
 #include "molecule.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "params.hpp"
 
 #ifndef ORBSET_VERSION
@@ -151,73 +151,74 @@ int main(int argc, char** argv) {
   s.typing.methyl = opt.methyl;
   s.map = !opt.map.empty();
   const int threads = opt.threads > 0 ? opt.threads : cpus();
-  // Large enough that the threads rarely wait for each other at the end of
-  // a batch, small enough to keep memory flat.
-  const std::size_t batch_size = threads == 1 ? 64 : static_cast<std::size_t>(threads) * 128;
 
-  std::vector<record> batch(batch_size);
-  std::vector<converted> results(batch_size);
   long read = 0, blocks = 0, skipped = 0;
   progress bar;
+  std::string failure;  // why the run stopped early, if it did
 
-  for (std::size_t fi = 0; fi < opt.files.size(); ++fi) {
-    const std::string& file = opt.files[fi];
-    std::ifstream in_file;
-    if (file != "-" && std::filesystem::is_directory(file))
-      return complain("cannot read " + file + ": " + std::strerror(EISDIR));
-    if (file != "-") {
-      in_file.open(file, std::ios::binary);
-      if (!in_file) return complain("cannot read " + file + ": " + std::strerror(errno));
-    }
-    std::istream& in = file == "-" ? std::cin : in_file;
-    record_reader reader(in, file, formats[fi]);
+  // The files one after another, as one stream of records.
+  std::size_t fi = 0;
+  std::ifstream in_file;
+  std::unique_ptr<record_reader> reader;
+  auto next = [&](record& r) {
     for (;;) {
-      std::size_t n = 0;
-      while (n < batch_size && reader.next(batch[n])) ++n;
-      if (reader.failed()) {
-        bar.erase();
-        return complain("cannot read " + (file == "-" ? std::string("standard input") : file));
-      }
-      if (n == 0) break;
-      if (threads == 1 || n == 1) {
-        for (std::size_t i = 0; i < n; ++i) convert(batch[i], s, results[i]);
-      } else {
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-          for (std::size_t i; (i = next.fetch_add(1)) < n;) convert(batch[i], s, results[i]);
-        };
-        std::vector<std::thread> pool;
-        const std::size_t extra = std::min<std::size_t>(static_cast<std::size_t>(threads), n) - 1;
-        for (std::size_t t = 0; t < extra; ++t) pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool) t.join();
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        const converted& c = results[i];
-        ++read;
-        if (c.blocks == 0) {
-          ++skipped;
-          bar.erase();
-          std::fprintf(stderr, "orbset-deck: %s\n", c.diagnostic.c_str());
-          continue;
+      if (reader) {
+        if (reader->next(r)) return true;
+        if (reader->failed()) {
+          const std::string& f = opt.files[fi - 1];
+          failure = "cannot read " + (f == "-" ? std::string("standard input") : f);
+          return false;
         }
-        blocks += c.blocks;
-        // A failed write ends the run; committing the failed output fails,
-        // removes its temporary file and says why. The other output goes too.
-        if (!deck.write(c.deck)) {
-          bar.erase();
-          deck.commit(err);
-          return complain(err);
+        reader.reset();
+        in_file.close();
+      }
+      if (fi == opt.files.size()) return false;
+      const std::string& file = opt.files[fi];
+      if (file != "-") {
+        if (std::filesystem::is_directory(file)) {
+          failure = "cannot read " + file + ": " + std::strerror(EISDIR);
+          return false;
         }
-        if (s.map && !map.write(c.map)) {
-          bar.erase();
-          deck.abandon();
-          map.commit(err);
-          return complain(err);
+        in_file.clear();
+        in_file.open(file, std::ios::binary);
+        if (!in_file) {
+          failure = "cannot read " + file + ": " + std::strerror(errno);
+          return false;
         }
       }
-      bar.show(read);
+      reader = std::make_unique<record_reader>(file == "-" ? std::cin : in_file, file, formats[fi]);
+      ++fi;
     }
+  };
+
+  // Each molecule's blocks, map lines or skip line, in input order. A failed
+  // write ends the run.
+  auto emit = [&](const converted& c) {
+    ++read;
+    if (c.blocks == 0) {
+      ++skipped;
+      bar.erase();
+      std::fprintf(stderr, "orbset-deck: %s\n", c.diagnostic.c_str());
+    } else {
+      blocks += c.blocks;
+      if (!deck.write(c.deck)) {
+        deck.commit(failure);
+        return false;
+      }
+      if (s.map && !map.write(c.map)) {
+        deck.abandon();
+        map.commit(failure);
+        return false;
+      }
+    }
+    if (read % 256 == 0) bar.show(read);
+    return true;
+  };
+
+  convert_in_order(threads, s, next, emit);
+  if (!failure.empty()) {
+    bar.erase();
+    return complain(failure);
   }
   bar.erase();
   if (!deck.commit(err)) return complain(err);
