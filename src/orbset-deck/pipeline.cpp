@@ -39,18 +39,23 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
   std::condition_variable work_ready, slot_done;
   std::size_t issued = 0, taken = 0, written = 0;
   bool stop = false;
+  // Who sleeps: notifications (system calls) only go to a waiting thread.
+  int idle_workers = 0;
+  bool head_waited = false;
 
   auto worker = [&] {
     std::unique_lock lock(m);
     for (;;) {
+      ++idle_workers;
       work_ready.wait(lock, [&] { return stop || taken < issued; });
+      --idle_workers;
       if (taken == issued) return;  // stopped with nothing left to take
       slot& sl = slots[taken++ % ring];
       lock.unlock();
       convert(sl.r, s, sl.c);
       lock.lock();
       sl.done = true;
-      slot_done.notify_one();
+      if (head_waited) slot_done.notify_one();
     }
   };
   std::vector<std::thread> pool;
@@ -65,7 +70,9 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
       slot& sl = slots[written % ring];
       if (!sl.done) {
         if (!wait) return;
+        head_waited = true;
         slot_done.wait(lock, [&] { return sl.done; });
+        head_waited = false;
       }
       lock.unlock();
       emitting = emit(sl.c);
@@ -83,11 +90,13 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
     if (!emitting) break;
     slot& sl = slots[issued % ring];  // free: neither taken nor unwritten
     if (!next(sl.r)) break;
+    bool wake;
     {
       std::lock_guard lock(m);
       ++issued;
+      wake = idle_workers > 0;
     }
-    work_ready.notify_one();
+    if (wake) work_ready.notify_one();
     drain(false);
     if (!emitting) break;
   }
