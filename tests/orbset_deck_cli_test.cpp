@@ -68,6 +68,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
       {{"--params", "nosuchset"},
        "no parameter set 'nosuchset': not a built-in set (streitwieser, van-catledge) and not a "
        "readable file"},
+      {{"--params", "."},
+       "no parameter set '.': not a built-in set (streitwieser, van-catledge) and not a readable file"},
   };
   for (const row& r : files) {
     workdir dir;

@@ -40,11 +40,14 @@ std::vector<double> numbers(const std::string& s) {
 
 // The Van-Catledge set with a value for the phenoxide O-, for the cases
 // that need one; its k is that of the hydroxyl O through "like".
-std::string set_with_o_minus(const workdir& dir) {
-  deck_run r = run_deck_tool(dir, {"--print-params", "van-catledge"});
-  EXPECT_EQ(r.status, 0);
-  dir.write("o-minus.txt", r.out + "type O- 1.5 2 like O2\n");
-  return "o-minus.txt";
+void write_set_with_o_minus(const workdir& dir) {
+  static const std::string van_catledge = [] {
+    workdir scratch;
+    deck_run r = run_deck_tool(scratch, {"--print-params", "van-catledge"});
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+  }();
+  dir.write("o-minus.txt", van_catledge + "type O- 1.5 2 like O2\n");
 }
 
 const std::string ring7 = "1 1 1 1 1 1 1";
@@ -102,7 +105,7 @@ TEST(Typing, TypesElectronsAndKOfEachStructure) {
   for (const typing_case& c : cases()) {
     SCOPED_TRACE(c.what);
     workdir dir;
-    set_with_o_minus(dir);
+    write_set_with_o_minus(dir);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--map", "map.jsonl"});
     deck_run r = run_deck_tool(dir, args, std::string(c.smiles) + " " + c.what + "\n");

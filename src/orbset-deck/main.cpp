@@ -56,7 +56,7 @@ int cpus() {
 std::optional<param_set> load_params(const std::string& name, std::string& err) {
   if (auto set = builtin_set(name.empty() ? default_set : name)) return set;
   std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(name)) {
     err = "no parameter set '" + name + "': not a built-in set (streitwieser, van-catledge) and " +
           "not a readable file";
     return std::nullopt;
