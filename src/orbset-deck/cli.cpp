@@ -58,7 +58,7 @@ bool parse_command_line(int argc, char** argv, options& opt, std::string& err) {
     }
     std::string_view name, value;
     bool has_value = false;
-    const value_option* spec = nullptr;
+    const value_option* known = nullptr;
     if (arg[1] == '-') {
       name = arg.substr(2);
       if (auto eq = name.find('='); eq != std::string_view::npos) {
@@ -67,8 +67,8 @@ bool parse_command_line(int argc, char** argv, options& opt, std::string& err) {
         has_value = true;
       }
       for (const value_option& o : with_value)
-        if (o.long_name == name) spec = &o;
-      if (!spec) {
+        if (o.long_name == name) known = &o;
+      if (!known) {
         if (has_value) {
           err = "option '--" + std::string(name) + "' takes no value";
           return false;
@@ -92,12 +92,12 @@ bool parse_command_line(int argc, char** argv, options& opt, std::string& err) {
         continue;
       }
       for (const value_option& o : with_value)
-        if (o.short_name == c) spec = &o;
-      if (!spec) {
+        if (o.short_name == c) known = &o;
+      if (!known) {
         err = "invalid option -- '" + std::string(1, c) + "'";
         return false;
       }
-      name = spec->long_name;
+      name = known->long_name;
       if (arg.size() > 2) {
         value = arg.substr(2);
         has_value = true;
@@ -105,7 +105,7 @@ bool parse_command_line(int argc, char** argv, options& opt, std::string& err) {
     }
     if (!has_value) {
       if (i + 1 >= argc) {
-        err = "option '--" + std::string(spec->long_name) + "' requires a value";
+        err = "option '--" + std::string(known->long_name) + "' requires a value";
         return false;
       }
       value = argv[++i];
