@@ -52,7 +52,8 @@ ended run_on(const workdir& dir, int cpus) {
   ::waitpid(pid, &st, 0);
   if (WIFEXITED(st)) e.status = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) e.signal = WTERMSIG(st);
-  e.report = dir.read("ORBSET.OUT");
+  // A report that is a device (the full disk) is not read back.
+  if (!std::filesystem::is_symlink(dir.file("ORBSET.OUT"))) e.report = dir.read("ORBSET.OUT");
   return e;
 }
 
@@ -123,6 +124,21 @@ TEST(Parallel, EveryEndAsOnOneProcessor) {
     EXPECT_EQ(without_backtrace(a.err), without_backtrace(b.err)) << c.name;
     EXPECT_TRUE(a.report == b.report) << c.name << ": reports differ";
   }
+}
+
+// A report that cannot be written stops both runs at the same write with
+// the same words.
+TEST(Parallel, FullDiskAsOnOneProcessor) {
+  workdir one, all;
+  for (const workdir* d : {&one, &all}) {
+    d->write("ORBSET.DAT", ordinary(3000, 40));
+    std::filesystem::create_symlink("/dev/full", d->file("ORBSET.OUT"));
+  }
+  ended a = run_on(one, 1), b = run_on(all, 0);
+  EXPECT_EQ(a.status, 2);
+  EXPECT_EQ(b.status, 2);
+  EXPECT_NE(a.err.find("No space left on device"), std::string::npos) << a.err;
+  EXPECT_EQ(a.err, b.err);
 }
 
 // The threads of a long run, one that ends normally and one that ends by a
