@@ -247,19 +247,28 @@ TEST(realval, word_forms_inf_and_nan) {
   });
 }
 
+// The character after the field would change the verdict or the value, so
+// a form that read it shows. "   1.X" would pass the fast form's test of
+// five characters.
 TEST(realval, reads_no_character_beyond_the_field) {
-  float v = 0.0f;
-  ASSERT_TRUE(realval("1.5X", 3, v));
-  EXPECT_EQ(bits(v), 0x3FC00000u);
-  ASSERT_TRUE(realval("1E2.", 3, v));
-  EXPECT_EQ(bits(v), hundred);
-  ASSERT_TRUE(realval("infX", 3, v));
-  EXPECT_EQ(bits(v), pinf);
-  EXPECT_FALSE(realval("1E2", 2, v));    // the letter alone ends the field
-  EXPECT_FALSE(realval("nan()", 4, v));  // the closing parenthesis lies outside
-  EXPECT_FALSE(realval("-1-2", 3, v));
-  EXPECT_FALSE(realval("inf", 2, v));  // "in" is not a word
-  EXPECT_FALSE(realval("-nan", 3, v));
+  for (auto read : {realval, realval_fast}) {
+    float v = 0.0f;
+    ASSERT_TRUE(read("1.5X", 3, v));
+    EXPECT_EQ(bits(v), 0x3FC00000u);
+    ASSERT_TRUE(read("1E2.", 3, v));
+    EXPECT_EQ(bits(v), hundred);
+    ASSERT_TRUE(read("infX", 3, v));
+    EXPECT_EQ(bits(v), pinf);
+    ASSERT_TRUE(read("   1.", 4, v));
+    EXPECT_EQ(bits(v), one);
+    ASSERT_TRUE(read("  0.5", 4, v));
+    EXPECT_EQ(bits(v), pzero);
+    EXPECT_FALSE(read("1E2", 2, v));    // the letter alone ends the field
+    EXPECT_FALSE(read("nan()", 4, v));  // the closing parenthesis lies outside
+    EXPECT_FALSE(read("-1-2", 3, v));
+    EXPECT_FALSE(read("inf", 2, v));  // "in" is not a word
+    EXPECT_FALSE(read("-nan", 3, v));
+  }
 }
 
 // Longer than a deck field, but the reader takes texts up to 19 characters.
@@ -274,19 +283,23 @@ TEST(realval, long_exponents_give_infinity_or_zero) {
 
 // Values beyond the range at both ends, subnormals, words, zeros, a value
 // that rounds, through both forms, with overflow, underflow and division by
-// zero trapping as in a run.
+// zero trapping as in a run, in the x87 unit and in SSE.
 TEST(realval, raises_no_reported_floating_point_flag_even_with_traps_enabled) {
   const char* fields[] = {"1E99", "-1E99", "1-99",  "-1-45", "34E37", "0.1",  "1-40",
                           "inf",  "-nan",  "-0.",   "-.25",  "1.05",  "1E-38"};
   constexpr std::size_t n = std::size(fields);
   float plain[n] = {}, fast[n] = {};
   bool ok = true;
+  unsigned flags = 0;
   orbset::fpsetup();
-  for (std::size_t i = 0; i < n; ++i) {
-    const int len = static_cast<int>(std::char_traits<char>::length(fields[i]));
-    ok = realval(fields[i], len, plain[i]) && realval_fast(fields[i], len, fast[i]) && ok;
+  {
+    const orbset::sse_traps traps;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int len = static_cast<int>(std::char_traits<char>::length(fields[i]));
+      ok = realval(fields[i], len, plain[i]) && realval_fast(fields[i], len, fast[i]) && ok;
+    }
+    flags = orbset::fpflags();
   }
-  const unsigned flags = orbset::fpflags();
   orbset::fpquiet();
   EXPECT_TRUE(ok);
   EXPECT_EQ(flags & reported_flags, 0u) << std::hex << flags;

@@ -221,17 +221,22 @@ TEST(fixfld, agrees_with_printf_on_random_finite_values) {
 
 // A subnormal (whose widening to double by the conversion instruction would
 // raise the denormal flag), NaN, an infinity, the largest float, a value
-// that rounds, the smallest int.
+// that rounds, the smallest int; traps on as in a run, in the x87 unit and
+// in SSE.
 TEST(fields, raise_no_floating_point_flag_even_with_traps_enabled) {
   char out[8 * 6];
+  unsigned flags = 0;
   orbset::fpsetup();
-  fixfld(from_bits(0x00000001u), 8, 4, out);
-  fixfld(from_bits(0x7FC00000u), 8, 4, out + 8);
-  fixfld(from_bits(0xFF800000u), 8, 4, out + 16);
-  fixfld(from_bits(0x7F7FFFFFu), 8, 4, out + 24);
-  fixfld(0.1f, 8, 4, out + 32);
-  intfld(INT_MIN, 8, out + 40);
-  const unsigned flags = orbset::fpflags();
+  {
+    const orbset::sse_traps traps;
+    fixfld(from_bits(0x00000001u), 8, 4, out);
+    fixfld(from_bits(0x7FC00000u), 8, 4, out + 8);
+    fixfld(from_bits(0xFF800000u), 8, 4, out + 16);
+    fixfld(from_bits(0x7F7FFFFFu), 8, 4, out + 24);
+    fixfld(0.1f, 8, 4, out + 32);
+    intfld(INT_MIN, 8, out + 40);
+    flags = orbset::fpflags();
+  }
   orbset::fpquiet();
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(std::string(out, sizeof out),
@@ -545,13 +550,17 @@ TEST(fixrow, raises_no_floating_point_flag_even_with_traps_enabled) {
     for (int i = 0; i < n; ++i) fixfld(x[i], f.w, f.d, text + i * f.w);
     want.emplace_back(text, static_cast<std::size_t>(n * f.w));
   }
+  unsigned flags = 0;
   orbset::fpsetup();
-  for (const row_form& f : row_forms()) {
-    char text[n * 8];
-    f.render(x, n, 1, text);
-    got.emplace_back(text, static_cast<std::size_t>(n * f.w));
+  {
+    const orbset::sse_traps traps;
+    for (const row_form& f : row_forms()) {
+      char text[n * 8];
+      f.render(x, n, 1, text);
+      got.emplace_back(text, static_cast<std::size_t>(n * f.w));
+    }
+    flags = orbset::fpflags();
   }
-  const unsigned flags = orbset::fpflags();
   orbset::fpquiet();
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(got, want);
