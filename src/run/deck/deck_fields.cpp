@@ -68,8 +68,9 @@ bool intval(const char* s, int len, int& out) {
 
 bool realval(const char* s, int len, float& out) {
   // Wider than any field. The bound keeps the canonical text in a small
-  // buffer (it is at most three characters longer than the field), and
-  // decides below which end of the range a value beyond it lies.
+  // buffer (it is at most two characters longer than the field), and lets
+  // the sign of the exponent tell at which end of the range a value beyond
+  // it lies (see the end).
   if (len > 19) return false;
   int i = 0;
   while (i < len && s[i] == ' ') ++i;
