@@ -27,6 +27,7 @@
 #include "run/deck/deck.hpp"
 #include "run/driver.hpp"
 #include "run/report/report_fields.hpp"
+#include "run/report/report_fields_fast.hpp"
 #include "run/report/report_fields_row.hpp"
 #include "run/report/report.hpp"
 #include "run/state.hpp"
@@ -201,11 +202,12 @@ field_values report_values() {
   return fv;
 }
 
-enum class fixfld_entry { general, coef, echo };
+enum class fixfld_entry { plain, coef, echo };
 
-// One report field: through the entry for any shape (8 columns with 4
-// decimals), or through the renderings the report's rows use for their two
-// shapes, 8 columns with 4 decimals and 6 with 2.
+// One report field: through the plain form, the entry for any shape (8
+// columns with 4 decimals), or through the scalar fast renderings the
+// report's rows use for their two shapes, 8 columns with 4 decimals and 6
+// with 2.
 void BM_fixfld(benchmark::State& state, fixfld_entry entry) {
   static const field_values fv = report_values();
   const std::vector<float>& v = entry == fixfld_entry::echo ? fv.echo : fv.wide;
@@ -213,7 +215,7 @@ void BM_fixfld(benchmark::State& state, fixfld_entry entry) {
   std::size_t k = 0;
   for (auto _ : state) {
     switch (entry) {
-      case fixfld_entry::general: fixfld(v[k], 8, 4, out); break;
+      case fixfld_entry::plain: fixfld(v[k], 8, 4, out); break;
       case fixfld_entry::coef: fixfld_shape<8, 4>(v[k], out); break;
       case fixfld_entry::echo: fixfld_shape<6, 2>(v[k], out); break;
     }
@@ -223,7 +225,7 @@ void BM_fixfld(benchmark::State& state, fixfld_entry entry) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(std::to_string(v.size()) + " values");
 }
-BENCHMARK_CAPTURE(BM_fixfld, general, fixfld_entry::general);
+BENCHMARK_CAPTURE(BM_fixfld, plain, fixfld_entry::plain);
 BENCHMARK_CAPTURE(BM_fixfld, coef, fixfld_entry::coef);
 BENCHMARK_CAPTURE(BM_fixfld, echo, fixfld_entry::echo);
 
@@ -293,13 +295,13 @@ report_rows make_report_rows() {
   return rr;
 }
 
-enum class row_entry { coef, coef_plain, coef_mixed, coef_mixed_plain, echo, echo_plain };
+enum class row_entry { coef, coef_scalar, coef_mixed, coef_mixed_scalar, echo, echo_scalar };
 
 // One line of fields of a report row, timed per field: through fixrow, as
-// rowlin renders it, or through its plain form, a field at a time as rowlin
+// rowlin renders it, or through its scalar form, a field at a time as rowlin
 // did before rows had a vector form. mixed: the wide rows with every 50th
 // value replaced by one of BM_fixfld's extras, four in six of which leave
-// the fixed layout and send their group to the plain code; a run's values
+// the fixed layout and send their group to the scalar code; a run's values
 // almost never do.
 void BM_fixrow(benchmark::State& state, row_entry entry) {
   static const report_rows rr = make_report_rows();
@@ -312,15 +314,15 @@ void BM_fixrow(benchmark::State& state, row_entry entry) {
         if (k % 50 == 0) m.values[row.at + static_cast<std::size_t>(i * row.stride)] = extra[(k / 50) % std::size(extra)];
     return m;
   }();
-  const bool six = entry == row_entry::echo || entry == row_entry::echo_plain;
-  const bool plain = entry == row_entry::coef_plain || entry == row_entry::coef_mixed_plain ||
-                     entry == row_entry::echo_plain;
+  const bool six = entry == row_entry::echo || entry == row_entry::echo_scalar;
+  const bool scalar = entry == row_entry::coef_scalar || entry == row_entry::coef_mixed_scalar ||
+                     entry == row_entry::echo_scalar;
   const row_set& set = six ? rr.echo
-                     : entry == row_entry::coef_mixed || entry == row_entry::coef_mixed_plain ? mixed
+                     : entry == row_entry::coef_mixed || entry == row_entry::coef_mixed_scalar ? mixed
                                                                                                : rr.wide;
   using render = void (*)(const float*, int, int, char*);
-  const render f = six ? (plain ? detail::fixrow_plain<6, 2> : fixrow<6, 2>)
-                       : (plain ? detail::fixrow_plain<8, 4> : fixrow<8, 4>);
+  const render f = six ? (scalar ? detail::fixrow_scalar<6, 2> : fixrow<6, 2>)
+                       : (scalar ? detail::fixrow_scalar<8, 4> : fixrow<8, 4>);
   char out[16 * 8];
   std::size_t k = 0;
   std::int64_t fields = 0;
@@ -338,11 +340,11 @@ void BM_fixrow(benchmark::State& state, row_entry entry) {
                  (detail::row_avx2_available() ? "" : ", no AVX2 here"));
 }
 BENCHMARK_CAPTURE(BM_fixrow, coef, row_entry::coef);
-BENCHMARK_CAPTURE(BM_fixrow, coef_plain, row_entry::coef_plain);
+BENCHMARK_CAPTURE(BM_fixrow, coef_scalar, row_entry::coef_scalar);
 BENCHMARK_CAPTURE(BM_fixrow, coef_mixed, row_entry::coef_mixed);
-BENCHMARK_CAPTURE(BM_fixrow, coef_mixed_plain, row_entry::coef_mixed_plain);
+BENCHMARK_CAPTURE(BM_fixrow, coef_mixed_scalar, row_entry::coef_mixed_scalar);
 BENCHMARK_CAPTURE(BM_fixrow, echo, row_entry::echo);
-BENCHMARK_CAPTURE(BM_fixrow, echo_plain, row_entry::echo_plain);
+BENCHMARK_CAPTURE(BM_fixrow, echo_scalar, row_entry::echo_scalar);
 
 // One typical block (order 10) through the whole run in memory: reading,
 // echo, packing, eigen, analysis and every report line, into a report that

@@ -9,6 +9,7 @@
 
 #include "run/failure.hpp"
 #include "run/deck/deck_fields.hpp"
+#include "run/deck/deck_fields_fast.hpp"
 
 namespace orbset {
 
@@ -209,7 +210,7 @@ void deck::rdrow(mat20& a, int i) {
     const int start = col_;
     const int len = numeric(s, spare, 5);
     if (len < 0) fail("End of file", 0, 0);
-    if (!realval(s, len, a(i, j))) fail("Bad value during floating point read", start, len);
+    if (!realval_fast(s, len, a(i, j))) fail("Bad value during floating point read", start, len);
   }
   for (; j <= i; ++j) a(i, j) = 0.0f;  // the card has ended: empty fields
   finish_card();

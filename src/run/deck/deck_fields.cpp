@@ -1,10 +1,9 @@
 #include "run/deck/deck_fields.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
-#include <cstring>
-
-#include "run/deck/decimal.hpp"
+#include <system_error>
 
 namespace orbset {
 
@@ -14,10 +13,10 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 bool alnum(char c) { return digit(c) || (upper(c) >= 'A' && upper(c) <= 'Z'); }
 
-// "inf" or "nan" at s[i], in any case, then only blanks ("nan" may carry an
-// empty pair of parentheses first); once a blank has come, letters and digits
-// are passed over too.
-bool word(const char* s, int i, int len, bool neg, float& out) {
+// Whether s[i, len) is "inf" or "nan" in any case, then only blanks ("nan"
+// may carry an empty pair of parentheses first); once a blank has come,
+// letters and digits are passed over too.
+bool word(const char* s, int i, int len) {
   const char w[3] = {upper(s[i]), upper(s[i + 1]), upper(s[i + 2])};
   const bool inf = w[0] == 'I' && w[1] == 'N' && w[2] == 'F';
   const bool nan = w[0] == 'N' && w[1] == 'A' && w[2] == 'N';
@@ -31,51 +30,6 @@ bool word(const char* s, int i, int len, bool neg, float& out) {
     else if (!(blank && alnum(s[i])))
       return false;
   }
-  const std::uint32_t sign = neg ? 0x80000000u : 0u;
-  out = std::bit_cast<float>(sign | (inf ? 0x7F800000u : 0x7FC00000u));
-  return true;
-}
-
-// The digits from p on appended to m; returns the end of them.
-const char* take_digits(const char* p, const char* end, std::uint32_t& m) {
-  for (unsigned d; p != end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
-    m = m * 10 + d;
-  return p;
-}
-
-// The plain decimal of nearly every deck field, in at most eight
-// characters: blanks, a sign, digits with at most one point among them,
-// blanks. Eight characters hold at most eight digits, so the significand
-// stays below 10^8. False, leaving the field to the general reading, for
-// any other text and for a sign with neither digit nor point after it (that
-// field reads as positive zero).
-bool plain(const char* p, int len, float& out) {
-  const char* const end = p + len;
-  // The leading blanks of a full field, four at once: on x86-64 the first
-  // character is the lowest byte of x.
-  if (len >= 4) {
-    std::uint32_t x;
-    std::memcpy(&x, p, 4);
-    x ^= 0x20202020u;
-    p += x ? std::countr_zero(x) >> 3 : 4;
-  }
-  while (p != end && *p == ' ') ++p;
-  bool neg = false;
-  if (p != end && (*p == '-' || *p == '+')) neg = *p++ == '-';
-  std::uint32_t m = 0;
-  const char* const lead = p;
-  p = take_digits(p, end, m);
-  int places = 0;
-  if (p != end && *p == '.') {
-    const char* const point = ++p;
-    p = take_digits(p, end, m);
-    places = static_cast<int>(p - point);
-  } else if (p == lead && neg) {
-    return false;
-  }
-  while (p != end && *p == ' ') ++p;
-  if (p != end) return false;
-  out = short_decimal(neg, m, places);
   return true;
 }
 
@@ -84,42 +38,40 @@ bool plain(const char* p, int len, float& out) {
 bool intval(const char* s, int len, int& out) {
   int i = 0;
   while (i < len && s[i] == ' ') ++i;
-  bool neg = false;
+  // Canonical text: a minus sign if any, then the digits from the first one
+  // that is not zero; an int has at most ten of them.
+  char text[12];
+  int n = 0;
   if (i < len && (s[i] == '+' || s[i] == '-')) {
-    neg = s[i] == '-';
+    if (s[i] == '-') text[n++] = '-';
     if (++i == len) return false;
   }
-  int v = 0;
+  const int first = n;
   for (; i < len; ++i) {
-    if (digit(s[i]))
-      v = v * 10 + (s[i] - '0');
-    else if (s[i] != ' ')
+    if (digit(s[i])) {
+      if (n == first && s[i] == '0') continue;
+      if (n - first == 10) return false;
+      text[n++] = s[i];
+    } else if (s[i] != ' ') {
       return false;
+    }
   }
-  out = neg ? -v : v;
+  if (n == first) {
+    out = 0;
+    return true;
+  }
+  int v = 0;
+  if (std::from_chars(text, text + n, v).ec != std::errc()) return false;
+  out = v;
   return true;
 }
 
 bool realval(const char* s, int len, float& out) {
-  // "   0." and "   1.", together nearly every field of a deck, in one test
-  // of the first four characters as a word (the first is its lowest byte):
-  // three blanks and a digit that is '0' or '1', whose lowest bit is the
-  // value. The value is picked without a branch between the two, which the
-  // zeros and ones of a deck would send either way at random.
-  if (len == 5 && s[4] == '.') {
-    std::uint32_t x;
-    std::memcpy(&x, s, 4);
-    if ((x & ~(1u << 24)) == 0x30202020u) {
-      out = std::bit_cast<float>(((x >> 24) & 1u) * std::bit_cast<std::uint32_t>(1.0f));
-      return true;
-    }
-  }
-  if (len <= 8 && plain(s, len, out)) return true;
-  return realval_general(s, len, out);
-}
-
-bool realval_general(const char* s, int len, float& out) {
-  if (len > 19) return false;  // wider than any field; keeps m exact
+  // Wider than any field. The bound keeps the canonical text in a small
+  // buffer (it is at most two characters longer than the field), and lets
+  // the sign of the exponent tell at which end of the range a value beyond
+  // it lies (see the end).
+  if (len > 19) return false;
   int i = 0;
   while (i < len && s[i] == ' ') ++i;
   bool neg = false;
@@ -132,58 +84,81 @@ bool realval_general(const char* s, int len, float& out) {
     out = 0.0f;  // blank, or a sign alone: positive zero
     return true;
   }
-  if (len - i >= 3 && (upper(s[i]) == 'I' || upper(s[i]) == 'N'))
-    return word(s, i, len, neg, out);
 
-  // Significand: at most 19 digits fit in m, and a field is 5 wide.
-  std::uint64_t m = 0;
-  int scale = 0;
-  bool point = false;
-  char opener = 0;
-  for (; i < len; ++i) {
-    const char c = s[i];
-    if (digit(c)) {
-      m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) --scale;
-    } else if (c == '.') {
-      if (point) return false;
-      point = true;
-    } else if (c == ' ') {
-    } else if (upper(c) == 'E' || upper(c) == 'D' || upper(c) == 'Q' || c == '+' || c == '-') {
-      opener = c;
-      ++i;
-      break;
-    } else {
-      return false;
-    }
-  }
-
-  // Exponent, opened by a letter or by its own sign.
-  int ex = 0;
-  if (opener) {
-    bool sign = opener == '+' || opener == '-';
-    bool eneg = opener == '-';
-    if (!sign) {
-      while (i < len && s[i] == ' ') ++i;
-      if (i == len) return false;
-      if (s[i] == '+' || s[i] == '-') {
-        sign = true;
-        eneg = s[i++] == '-';
+  char text[24];
+  int n = 0;
+  if (neg) text[n++] = '-';
+  bool tiny = false;  // a negative exponent
+  if (len - i >= 3 && (upper(s[i]) == 'I' || upper(s[i]) == 'N')) {
+    if (!word(s, i, len)) return false;
+    for (int k = 0; k < 3; ++k) text[n++] = s[i + k];
+  } else {
+    // Significand: digits with at most one point; a leading zero where no
+    // digit comes before the point, and "0" where there is no digit at all.
+    bool point = false, digits = false;
+    char opener = 0;
+    for (; i < len; ++i) {
+      const char c = s[i];
+      if (digit(c)) {
+        text[n++] = c;
+        digits = true;
+      } else if (c == '.') {
+        if (point) return false;
+        point = true;
+        if (!digits) text[n++] = '0';
+        text[n++] = '.';
+      } else if (c == ' ') {
+      } else if (upper(c) == 'E' || upper(c) == 'D' || upper(c) == 'Q' || c == '+' || c == '-') {
+        opener = c;
+        ++i;
+        break;
+      } else {
+        return false;
       }
     }
-    if (sign && i == len) return false;
-    // Past 10^6 every significand gives infinity or zero, so the exponent
-    // stops growing there rather than overflow in a text longer than a field.
-    for (; i < len; ++i) {
-      if (digit(s[i]))
-        ex = ex < 1000000 ? ex * 10 + (s[i] - '0') : ex;
-      else if (s[i] != ' ')
-        return false;
+    if (!point && !digits) text[n++] = '0';
+
+    // Exponent, opened by a letter or by its own sign; after a sign, blanks
+    // without a digit are exponent 0 and the exponent is left out.
+    if (opener) {
+      bool sign = opener == '+' || opener == '-';
+      bool eneg = opener == '-';
+      if (!sign) {
+        while (i < len && s[i] == ' ') ++i;
+        if (i == len) return false;
+        if (s[i] == '+' || s[i] == '-') {
+          sign = true;
+          eneg = s[i++] == '-';
+        }
+      }
+      if (sign && i == len) return false;
+      const int mark = n;
+      text[n++] = 'e';
+      if (eneg) text[n++] = '-';
+      const int edigits = n;
+      for (; i < len; ++i) {
+        if (digit(s[i]))
+          text[n++] = s[i];
+        else if (s[i] != ' ')
+          return false;
+      }
+      if (n == edigits) n = mark;
+      tiny = eneg;
     }
-    if (eneg) ex = -ex;
   }
 
-  out = decimal_to_float(neg, m, ex + scale);
+  float v = 0.0f;
+  const auto r = std::from_chars(text, text + n, v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // A nonzero significand of at most 19 characters lies between 10^-18
+    // and 10^19: with an exponent of at least 0 the value is far above the
+    // smallest subnormal, with a negative one below 10^18. So a value
+    // beyond the range is beyond its small end exactly when the exponent
+    // is negative.
+    const std::uint32_t sign = neg ? 0x80000000u : 0u;
+    v = std::bit_cast<float>(sign | (tiny ? 0u : 0x7F800000u));
+  }
+  out = v;
   return true;
 }
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/report/report_fields.hpp"
+#include "run/report/report_fields_fast.hpp"
 #include "run/report/report_fields_row.hpp"
 
 namespace orbset {
@@ -198,13 +198,13 @@ ORBSET_AVX2 inline void store4(__m256i text, char* out) {
 }
 
 // A row of fewer than four values: one group with +0 in the missing lanes,
-// of which only the n fields are kept. Out of line, like the plain form that
+// of which only the n fields are kept. Out of line, like the scalar form that
 // takes the groups that leave the fixed layout, so that the loop over the
 // groups keeps its registers.
 template <int W, int D>
 [[gnu::noinline]] ORBSET_AVX2 void short_row(const float* x, int n, int stride, char* out) {
   const group g = render4<D>(load_part(x, stride, n), make_consts());
-  if (!g.fits) return detail::fixrow_plain<W, D>(x, n, stride, out);
+  if (!g.fits) return detail::fixrow_scalar<W, D>(x, n, stride, out);
   char four[4 * W];
   store4<W>(g.text, four);
   if (n == 1)
@@ -222,7 +222,7 @@ ORBSET_AVX2 inline void four_fields(const float* x, int stride, char* out, const
   if (g.fits)
     store4<W>(g.text, out);
   else
-    detail::fixrow_plain<W, D>(x, 4, stride, out);
+    detail::fixrow_scalar<W, D>(x, 4, stride, out);
 }
 
 // Groups of four; when n is not a multiple of four, the last group ends at

@@ -1,12 +1,13 @@
 #include "run/report/report_fields_row.hpp"
 
 #include "common/cpu.hpp"
-#include "run/report/report_fields.hpp"
+#include "run/report/report_fields_fast.hpp"
 
 namespace orbset {
 
 namespace {
 
+// Chosen once, by the one probe of the processor.
 const bool has_avx2 = cpu().avx2;
 
 }  // namespace
@@ -16,7 +17,7 @@ namespace detail {
 bool row_avx2_available() { return has_avx2; }
 
 template <int W, int D>
-void fixrow_plain(const float* x, int n, int stride, char* out) {
+void fixrow_scalar(const float* x, int n, int stride, char* out) {
   for (int i = 0; i < n; ++i, out += W) fixfld_shape<W, D>(x[i * stride], out);
 }
 
@@ -25,12 +26,12 @@ void fixrow_plain(const float* x, int n, int stride, char* out) {
 template <int W, int D>
 void fixrow(const float* x, int n, int stride, char* out) {
   if (has_avx2) return detail::fixrow_avx2<W, D>(x, n, stride, out);
-  detail::fixrow_plain<W, D>(x, n, stride, out);
+  detail::fixrow_scalar<W, D>(x, n, stride, out);
 }
 
 template void fixrow<8, 4>(const float*, int, int, char*);
 template void fixrow<6, 2>(const float*, int, int, char*);
-template void detail::fixrow_plain<8, 4>(const float*, int, int, char*);
-template void detail::fixrow_plain<6, 2>(const float*, int, int, char*);
+template void detail::fixrow_scalar<8, 4>(const float*, int, int, char*);
+template void detail::fixrow_scalar<6, 2>(const float*, int, int, char*);
 
 }  // namespace orbset

@@ -1,6 +1,8 @@
 // The renderings of integers and reals into fixed-width report fields: exact
 // rounding with ties to even, the sign of zero, the widest values that fit,
-// asterisks, and the shapes of NaN and the infinities.
+// asterisks, and the shapes of NaN and the infinities, in the plain form;
+// then the fast forms (a field of a row shape, whole rows by the scalar and
+// the AVX2 code) held to the plain form byte for byte.
 #include "run/report/report_fields.hpp"
 
 #include <gtest/gtest.h>
@@ -17,10 +19,13 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
+#include "run/report/report_fields_fast.hpp"
 #include "run/report/report_fields_row.hpp"
 
 namespace {
 
+using orbset::bits;
 using orbset::fixfld;
 using orbset::intfld;
 
@@ -81,7 +86,7 @@ struct real_row {
 
 void check(std::initializer_list<real_row> table) {
   for (const auto& r : table) {
-    SCOPED_TRACE(std::to_string(r.x) + " pattern " + std::to_string(std::bit_cast<std::uint32_t>(r.x)) +
+    SCOPED_TRACE(std::to_string(r.x) + " pattern " + std::to_string(bits(r.x)) +
                  " in (" + std::to_string(r.w) + "," + std::to_string(r.d) + ")");
     EXPECT_EQ(rfld(r.x, r.w, r.d), r.text);
   }
@@ -214,16 +219,24 @@ TEST(fixfld, agrees_with_printf_on_random_finite_values) {
   EXPECT_EQ(failures, 0);
 }
 
+// A subnormal (whose widening to double by the conversion instruction would
+// raise the denormal flag), NaN, an infinity, the largest float, a value
+// that rounds, the smallest int; traps on as in a run, in the x87 unit and
+// in SSE.
 TEST(fields, raise_no_floating_point_flag_even_with_traps_enabled) {
   char out[8 * 6];
+  unsigned flags = 0;
   orbset::fpsetup();
-  fixfld(from_bits(0x00000001u), 8, 4, out);
-  fixfld(from_bits(0x7FC00000u), 8, 4, out + 8);
-  fixfld(from_bits(0xFF800000u), 8, 4, out + 16);
-  fixfld(from_bits(0x7F7FFFFFu), 8, 4, out + 24);
-  fixfld(0.1f, 8, 4, out + 32);
-  intfld(INT_MIN, 8, out + 40);
-  const unsigned flags = orbset::fpflags();
+  {
+    const orbset::sse_traps traps;
+    fixfld(from_bits(0x00000001u), 8, 4, out);
+    fixfld(from_bits(0x7FC00000u), 8, 4, out + 8);
+    fixfld(from_bits(0xFF800000u), 8, 4, out + 16);
+    fixfld(from_bits(0x7F7FFFFFu), 8, 4, out + 24);
+    fixfld(0.1f, 8, 4, out + 32);
+    intfld(INT_MIN, 8, out + 40);
+    flags = orbset::fpflags();
+  }
   orbset::fpquiet();
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(std::string(out, sizeof out),
@@ -234,11 +247,11 @@ TEST(fields, raise_no_floating_point_flag_even_with_traps_enabled) {
 
 // The report's rows render their two shapes through fixfld_shape, whose
 // layout for magnitudes below 100 is fixed; each row here must come out the
-// same from it and from fixfld. The floats on either side of the rounding
-// boundaries below 1, 10 and 100 and of half the last decimal (exact values
-// or their leading digits in the comments), exact ties (odd multiples of 1/32 and of 1/8), zeros and
-// subnormals of both signs, values whose shift would pass 63 bits, and the
-// values past the layout.
+// same from it and from fixfld, the plain form. The floats on either side of
+// the rounding boundaries below 1, 10 and 100 and of half the last decimal
+// (exact values or their leading digits in the comments), exact ties (odd
+// multiples of 1/32 and of 1/8), zeros and subnormals of both signs, values
+// whose shift would pass 63 bits, and the values past the layout.
 TEST(fixfld, report_shapes_at_the_edges_of_their_fixed_layout) {
   const float inf = std::numeric_limits<float>::infinity();
   const real_row table[] = {
@@ -283,7 +296,7 @@ TEST(fixfld, report_shapes_at_the_edges_of_their_fixed_layout) {
       {inf, 6, 2, "   Inf"},
   };
   for (const auto& r : table) {
-    SCOPED_TRACE(std::to_string(std::bit_cast<std::uint32_t>(r.x)) + " in (" + std::to_string(r.w) +
+    SCOPED_TRACE(std::to_string(bits(r.x)) + " in (" + std::to_string(r.w) +
                  "," + std::to_string(r.d) + ")");
     char buf[orbset::maxfld + 1];
     std::memset(buf, '#', sizeof buf);
@@ -297,29 +310,29 @@ TEST(fixfld, report_shapes_at_the_edges_of_their_fixed_layout) {
   }
 }
 
-// The shape renderings must give the same characters as the general one for
+// The shape renderings must give the same characters as the plain one for
 // every pattern: every multiple of 1/128 below 128 in magnitude (all the
 // exact ties of both shapes among them), then millions of random patterns,
 // half of them with magnitudes from 2^-27 to 2^33 where the digits and the
 // width limits are decided.
-TEST(fixfld, shape_specialisations_agree_with_the_general_rendering) {
+TEST(fixfld_shape, agrees_with_the_plain_form) {
   int failures = 0;
   const auto agree = [&](std::uint32_t b) {
     const float x = from_bits(b);
-    char general[8], special[8];
-    fixfld(x, 6, 2, general);
+    char plain[8], special[8];
+    fixfld(x, 6, 2, plain);
     orbset::fixfld_shape<6, 2>(x, special);
-    if (std::memcmp(general, special, 6) != 0 && ++failures <= 20)
-      ADD_FAILURE() << std::hex << b << " (6,2): " << std::string(special, 6) << " vs " << std::string(general, 6);
-    fixfld(x, 8, 4, general);
+    if (std::memcmp(plain, special, 6) != 0 && ++failures <= 20)
+      ADD_FAILURE() << std::hex << b << " (6,2): " << std::string(special, 6) << " vs " << std::string(plain, 6);
+    fixfld(x, 8, 4, plain);
     orbset::fixfld_shape<8, 4>(x, special);
-    if (std::memcmp(general, special, 8) != 0 && ++failures <= 20)
-      ADD_FAILURE() << std::hex << b << " (8,4): " << std::string(special, 8) << " vs " << std::string(general, 8);
+    if (std::memcmp(plain, special, 8) != 0 && ++failures <= 20)
+      ADD_FAILURE() << std::hex << b << " (8,4): " << std::string(special, 8) << " vs " << std::string(plain, 8);
   };
   for (int k = 0; k < 128 * 128; ++k) {
     const float x = static_cast<float>(k) / 128.0f;  // exact
-    agree(std::bit_cast<std::uint32_t>(x));
-    agree(std::bit_cast<std::uint32_t>(-x));
+    agree(bits(x));
+    agree(bits(-x));
   }
   const std::uint32_t edges[] = {0u, 0x80000000u, 0x7F800000u, 0xFF800000u,
                                  0x7FC00000u, 1u, 0x4B000000u, 0xCAFFFFFFu};
@@ -334,12 +347,12 @@ TEST(fixfld, shape_specialisations_agree_with_the_general_rendering) {
 }
 
 // Whole rows through the report's row renderer, against fixfld field by
-// field: the form the report calls, its plain form and, where the machine has
-// AVX2, its vector form on its own. The vector form renders four fields at a
-// time and passes a group to the plain code when any of its values leaves the
-// fixed layout, so the rows put such values at every position, in rows of
-// every length and with strides, over the values whose rounding decides the
-// digits or the layout.
+// field (the plain form of a row): the form the report calls, its scalar
+// form and, where the machine has AVX2, its vector form on its own. The
+// vector form renders four fields at a time and passes a group to the
+// scalar code when any of its values leaves the fixed layout, so the rows
+// put such values at every position, in rows of every length and with
+// strides, over the values whose rounding decides the digits or the layout.
 namespace {
 
 struct row_form {
@@ -352,8 +365,8 @@ const std::vector<row_form>& row_forms() {
   static const std::vector<row_form> forms = [] {
     std::vector<row_form> f = {{"fixrow", 8, 4, orbset::fixrow<8, 4>},
                                {"fixrow", 6, 2, orbset::fixrow<6, 2>},
-                               {"plain", 8, 4, orbset::detail::fixrow_plain<8, 4>},
-                               {"plain", 6, 2, orbset::detail::fixrow_plain<6, 2>}};
+                               {"scalar", 8, 4, orbset::detail::fixrow_scalar<8, 4>},
+                               {"scalar", 6, 2, orbset::detail::fixrow_scalar<6, 2>}};
     if (orbset::detail::row_avx2_available()) {
       f.push_back({"avx2", 8, 4, orbset::detail::fixrow_avx2<8, 4>});
       f.push_back({"avx2", 6, 2, orbset::detail::fixrow_avx2<6, 2>});
@@ -381,7 +394,7 @@ std::string row_fault(const row_form& f, const float* x, int n, int stride) {
     const auto at = static_cast<std::size_t>(i * f.w), w = static_cast<std::size_t>(f.w);
     if (std::memcmp(got + at, want + at, w) != 0) {
       char hex[16];
-      std::snprintf(hex, sizeof hex, "%08x", std::bit_cast<std::uint32_t>(x[i * stride]));
+      std::snprintf(hex, sizeof hex, "%08x", bits(x[i * stride]));
       return row() + ": field " + std::to_string(i) + " of bits " + hex + " is \"" +
              std::string(got + at, w) + "\", want \"" + std::string(want + at, w) + "\"";
     }
@@ -394,7 +407,7 @@ std::string row_fault(const row_form& f, const float* x, int n, int stride) {
 // A row's values in storage of exactly its size, so that the sanitizers see
 // any read past its last value. The entries the stride skips hold a value of
 // the fixed layout that no test row has, so that a group that read one would
-// show it instead of passing to the plain code.
+// show it instead of passing to the scalar code.
 class row_values {
  public:
   row_values(int n, int stride)
@@ -537,13 +550,17 @@ TEST(fixrow, raises_no_floating_point_flag_even_with_traps_enabled) {
     for (int i = 0; i < n; ++i) fixfld(x[i], f.w, f.d, text + i * f.w);
     want.emplace_back(text, static_cast<std::size_t>(n * f.w));
   }
+  unsigned flags = 0;
   orbset::fpsetup();
-  for (const row_form& f : row_forms()) {
-    char text[n * 8];
-    f.render(x, n, 1, text);
-    got.emplace_back(text, static_cast<std::size_t>(n * f.w));
+  {
+    const orbset::sse_traps traps;
+    for (const row_form& f : row_forms()) {
+      char text[n * 8];
+      f.render(x, n, 1, text);
+      got.emplace_back(text, static_cast<std::size_t>(n * f.w));
+    }
+    flags = orbset::fpflags();
   }
-  const unsigned flags = orbset::fpflags();
   orbset::fpquiet();
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(got, want);
