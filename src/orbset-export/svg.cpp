@@ -25,7 +25,7 @@ constexpr double level_space = 8;
 constexpr double plot_top = 70;
 constexpr double axis_x = 72;
 constexpr double gap_x = 88;
-constexpr double levels_x = 168;
+constexpr double levels_x = 186;
 const char* const positive_colour = "#d62728";
 const char* const negative_colour = "#1f77b4";
 
@@ -34,6 +34,10 @@ std::string num(double x, int decimals) {
   std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
   return buf;
 }
+
+// An energy for a picture: a value that prints as zero is shown without the
+// minus sign the report would give it.
+double shown(double e) { return std::fabs(e) < 5e-5 ? 0.0 : e; }
 
 std::string signed_num(double x, int decimals) {
   char buf[64];
@@ -128,7 +132,7 @@ void electron(canvas& c, double x, double y, bool up) {
 }
 
 // The level diagram, from the top at plot_top; returns its right edge and
-// its bottom.
+// the bottom of its axis.
 std::pair<double, double> draw_levels(canvas& c, const block_result& r, const derived& d) {
   const auto groups = groups_of(r);
   const std::size_t widest =
@@ -162,8 +166,8 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
   for (double t = lo; t <= hi + step / 2; t += step) {
     const double y = y_of(t);
     c.line(axis_x - 4, y, axis_x, y, "stroke=\"#444\" stroke-width=\"1\"");
-    const double shown = std::fabs(t) < step / 2 ? 0.0 : t;
-    c.text(axis_x - 7, y + 4, num(shown, decimals), 10, "end", "tick");
+    const double tick = std::fabs(t) < step / 2 ? 0.0 : t;
+    c.text(axis_x - 7, y + 4, num(tick, decimals), 10, "end", "tick");
   }
   const double mid_y = (plot_top + bottom) / 2;
   c.body += "<text class=\"axis\" x=\"18\" y=\"" + num(mid_y, 1) +
@@ -202,7 +206,7 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
     if (std::fabs(ly - 4 - y) > 0.5)
       c.line(x0 + gw + 2, y, energy_x - 3, ly - 4,
              "stroke=\"#999\" stroke-width=\"0.6\" stroke-dasharray=\"2,2\"");
-    std::string s = num(g.energy, 4);
+    std::string s = num(shown(g.energy), 4);
     if (m > 1) s += "  (\xC3\x97" + std::to_string(m) + ")";
     c.text(energy_x, ly, s, label_font, "start", "energy");
     right = std::max(right, energy_x + text_width(s, label_font));
@@ -211,11 +215,14 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
   // HOMO, LUMO and SOMO named at the left of their levels.
   std::vector<std::pair<std::string, double>> names;
   for (const auto& g : groups) {
-    std::string l;
+    bool homo = false, lumo = false, somo = false;
     for (int k : g.orbitals) {
-      const std::string one = orbital_label(d, k + 1);
-      if (!one.empty() && l.find(one) == std::string::npos) l += (l.empty() ? "" : "/") + one;
+      homo = homo || (d.homo && *d.homo == k + 1);
+      lumo = lumo || (d.lumo && *d.lumo == k + 1);
+      somo = somo || std::find(d.somo.begin(), d.somo.end(), k + 1) != d.somo.end();
     }
+    std::string l = homo ? "HOMO" : lumo ? "LUMO" : "";
+    if (somo) l += l.empty() ? "SOMO" : "/SOMO";
     if (!l.empty()) names.emplace_back(l, y_of(g.energy));
   }
   std::vector<double> nwant;
@@ -234,8 +241,12 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
     c.line(gap_x - 5, y2, gap_x + 5, y2, "stroke=\"#2ca02c\" stroke-width=\"1\"");
   }
 
-  // What the picture shows, in words, under the diagram.
-  double y = bottom + 34;
+  return {right, bottom};
+}
+
+
+// What the picture shows, in words, from baseline y down.
+void draw_notes(canvas& c, const block_result& r, const derived& d, double y) {
   std::vector<std::string> notes;
   notes.push_back(std::to_string(r.n) + (r.n == 1 ? " centre, " : " centres, ") +
                   std::to_string(r.ne) + (r.ne == 1 ? " electron" : " electrons") +
@@ -247,11 +258,10 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
   if (d.open_shell_degenerate)
     notes.push_back("a degenerate level is partly filled: its electrons are drawn by Hund's rule");
   for (const auto& s : notes) {
-    c.text(axis_x - 50, y, s, label_font, "start", "note");
-    right = std::max(right, axis_x - 50 + text_width(s, label_font));
+    c.text(16, y, s, label_font, "start", "note");
+    c.fit(16 + text_width(s, label_font), y + 4);
     y += label_step + 2;
   }
-  return {right, y};
 }
 
 struct molecule_view {
@@ -283,7 +293,7 @@ molecule_view layout(const block_input& in, const map_record& map) {
     miny = std::min(miny, *c.y);
     maxy = std::max(maxy, *c.y);
   }
-  const double margin = 40;
+  const double margin = 52;
   for (const auto& c : map.centres) {
     v.x.push_back(margin + (*c.x - minx) * scale);
     v.y.push_back(margin + (maxy - *c.y) * scale);  // the map's y points up
@@ -316,11 +326,15 @@ void centres(canvas& c, const map_record& map, const molecule_view& v, double ox
   }
 }
 
-void frame(canvas& c, double ox, double oy, double w, double h, const std::string& heading) {
+// A panel's border and heading; returns the panel's right edge, the border
+// widened to hold the heading.
+double frame(canvas& c, double ox, double oy, double w, double h, const std::string& heading) {
+  w = std::max(w, 14 + 1.15 * text_width(heading, label_font));
   c.body += "<rect x=\"" + num(ox, 1) + "\" y=\"" + num(oy, 1) + "\" width=\"" + num(w, 1) +
             "\" height=\"" + num(h, 1) + "\" fill=\"none\" stroke=\"#ccc\"/>\n";
   c.text(ox + 6, oy + 16, heading, label_font, "start", "heading", " font-weight=\"bold\"");
-  c.fit(ox + std::max(w, 12 + text_width(heading, label_font)), oy + h);
+  c.fit(ox + w, oy + h);
+  return ox + w;
 }
 
 constexpr double heading_room = 22;
@@ -328,12 +342,12 @@ constexpr double heading_room = 22;
 // The molecule with every centre's net charge beside it and every bond's
 // order at its middle; for a partly filled degenerate level, the values
 // with the level's electrons spread evenly.
-void draw_charges(canvas& c, const block_input& in, const block_result& r, const derived& d,
+double draw_charges(canvas& c, const block_input& in, const block_result& r, const derived& d,
                   const map_record& map, const molecule_view& v, double ox, double oy) {
   const bool averaged = d.open_shell_degenerate;
-  frame(c, ox, oy, v.w, v.h + heading_room,
-        averaged ? "net \xCF\x80 charges and bond orders (degenerate level averaged)"
-                 : "net \xCF\x80 charges and bond orders");
+  const double right = frame(c, ox, oy, v.w, v.h + heading_room,
+                             averaged ? "\xCF\x80 charges, bond orders (level averaged)"
+                                      : "net \xCF\x80 charges and bond orders");
   const double top = oy + heading_room;
   const std::size_t n = v.x.size();
   double cx = 0, cy = 0;
@@ -369,19 +383,25 @@ void draw_charges(canvas& c, const block_input& in, const block_result& r, const
     double len = std::hypot(bx, by);
     if (len < 1e-9) bx = 0, by = -1, len = 1;
     const double q = averaged ? d.charges_averaged[i] : d.charges[i];
-    const double tx = ox + v.x[i] - bx / len * 22, ty = top + v.y[i] - by / len * 20 + 4;
-    c.text(tx, ty, signed_num(std::fabs(q) < 5e-4 ? 0.0 : q, 3), 9, "middle", "charge",
+    const std::string label = signed_num(std::fabs(q) < 5e-4 ? 0.0 : q, 3);
+    // Far enough along that direction for the text's half width (sideways)
+    // or half height (up or down) to clear the centre's circle.
+    const double ux = -bx / len, uy = -by / len;
+    const double reach = 13 + text_width(label, 9) / 2 * std::fabs(ux) + 6 * std::fabs(uy);
+    c.text(ox + v.x[i] + ux * reach, top + v.y[i] + uy * reach + 3.5, label, 9, "middle", "charge",
            " fill=\"#8b008b\"");
   }
+  return right;
 }
 
 // Orbital k drawn as a lobe on every centre: a disc whose area grows with
 // the square of the coefficient, red for a positive and blue for a negative
 // coefficient.
-void draw_lobes(canvas& c, const block_input& in, const block_result& r, const map_record& map,
+double draw_lobes(canvas& c, const block_input& in, const block_result& r, const map_record& map,
                 const molecule_view& v, double ox, double oy, int k, const std::string& name) {
-  frame(c, ox, oy, v.w, v.h + heading_room,
-        name + " (orbital " + std::to_string(k + 1) + ", " + num(r.energies[k], 4) + ")");
+  const double right = frame(c, ox, oy, v.w, v.h + heading_room,
+                             name + " (orbital " + std::to_string(k + 1) + ", " +
+                                 num(shown(r.energies[k]), 4) + ")");
   const double top = oy + heading_room;
   skeleton(c, in, v, ox, top);
   for (std::size_t i = 0; i < v.x.size(); ++i) {
@@ -397,6 +417,7 @@ void draw_lobes(canvas& c, const block_input& in, const block_result& r, const m
     c.body += "<circle cx=\"" + num(ox + v.x[i], 1) + "\" cy=\"" + num(top + v.y[i], 1) +
               "\" r=\"2\" fill=\"#333\"/>\n";
   (void)map;
+  return right;
 }
 
 }  // namespace
@@ -479,21 +500,19 @@ std::string draw_block(int block, const block_input& in, const block_result& r, 
   if (drawn) {
     const auto v = layout(in, *map);
     const double x0 = right + 30, y0 = plot_top - 14;
-    draw_charges(c, in, r, d, *map, v, x0, y0);
+    const double charges_right = draw_charges(c, in, r, d, *map, v, x0, y0);
     const double y1 = y0 + v.h + heading_room + 16;
     double x = x0;
-    if (d.homo) {
-      draw_lobes(c, in, r, *map, v, x, y1, *d.homo - 1, "HOMO");
-      x = c.width + 16;
-    }
+    if (d.homo) x = draw_lobes(c, in, r, *map, v, x, y1, *d.homo - 1, "HOMO") + 16;
     if (d.lumo) draw_lobes(c, in, r, *map, v, x, y1, *d.lumo - 1, "LUMO");
     if (d.homo || d.lumo) {
       const double ly = y1 + v.h + heading_room + 18;
       c.text(x0, ly, "lobe area \xE2\x88\x9D c\xC2\xB2; red: c > 0, blue: c < 0", label_font,
              "start", "note");
-      c.fit(x0 + 300, ly + 6);
+      c.fit(std::max(charges_right, x0 + 300), ly + 6);
     }
   }
+  draw_notes(c, r, d, std::max(bottom, c.height) + 34);
 
   const double w = std::ceil(c.width + 16), h = std::ceil(c.height + 16);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
