@@ -1,0 +1,15 @@
+# orbset-export: what it derives from a block, the formats it writes, and
+# the whole program on decks, maps and faulty command lines.
+add_library(orbset_export_support STATIC ${CMAKE_CURRENT_LIST_DIR}/export_support.cpp)
+target_include_directories(orbset_export_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+orbset_test(export_derive_test ${CMAKE_CURRENT_LIST_DIR}/export_derive_test.cpp)
+target_link_libraries(export_derive_test PRIVATE orbset_export_parts orbset_export_support)
+
+orbset_test(export_format_test ${CMAKE_CURRENT_LIST_DIR}/export_format_test.cpp)
+target_link_libraries(export_format_test PRIVATE orbset_export_parts orbset_export_support orbset_e2e)
+
+orbset_test(export_cli_test ${CMAKE_CURRENT_LIST_DIR}/export_cli_test.cpp)
+target_link_libraries(export_cli_test PRIVATE orbset_export_parts orbset_export_support orbset_e2e)
+target_compile_definitions(export_cli_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>")
+add_dependencies(export_cli_test orbset-export)
