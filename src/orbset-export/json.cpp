@@ -125,6 +125,10 @@ void write(std::string& out, const record& v) {
 }  // namespace
 
 std::string shortest(float x) {
+  // "-0" is the shortest text of negative zero, but JSON readers (Python's,
+  // nlohmann's) take it for the integer 0 and drop the sign that the report
+  // shows as -0.0000; "-0.0" keeps it.
+  if (x == 0 && std::signbit(x)) return "-0.0";
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
   (void)ec;  // 32 characters hold every float

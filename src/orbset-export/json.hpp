@@ -34,7 +34,8 @@ record error_record(int block, const std::string& where, const std::string& why,
 // JSON cannot hold, is written as null.
 std::string dump_line(const record& r);
 
-// The shortest decimal that reads back to x.
+// The shortest decimal that reads back to x (std::to_chars), except that
+// negative zero is "-0.0", so that readers keep its sign.
 std::string shortest(float x);
 
 // A title as a record shows it: the deck's text without the blanks that pad
