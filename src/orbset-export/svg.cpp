@@ -269,7 +269,7 @@ struct molecule_view {
   double w = 0, h = 0, bond = 0;
 };
 
-// Centres scaled so that a typical bond is 64 units long, the whole framed
+// Centres scaled so that a typical bond is 80 units long, the whole framed
 // with room for labels.
 molecule_view layout(const block_input& in, const map_record& map) {
   molecule_view v;
@@ -285,7 +285,7 @@ molecule_view layout(const block_input& in, const map_record& map) {
   std::sort(lengths.begin(), lengths.end());
   double typical = lengths.empty() ? 1.5 : lengths[lengths.size() / 2];
   if (!(typical > 1e-6)) typical = 1.5;
-  const double scale = 64 / typical;
+  const double scale = 80 / typical;
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
   for (const auto& c : map.centres) {
     minx = std::min(minx, *c.x);
@@ -300,7 +300,7 @@ molecule_view layout(const block_input& in, const map_record& map) {
   }
   v.w = std::max(200.0, (maxx - minx) * scale + 2 * margin);
   v.h = (maxy - miny) * scale + 2 * margin;
-  v.bond = 64;
+  v.bond = 80;
   return v;
 }
 
@@ -371,22 +371,29 @@ double draw_charges(canvas& c, const block_input& in, const block_result& r, con
              " fill=\"#555\"");
     }
   centres(c, map, v, ox, top);
-  // Each charge below and to the right of its centre, away from its bonds
-  // where possible: opposite the mean direction of the bonds.
+  // Each charge in the widest opening between the centre's bonds, on the
+  // outer side of the molecule where openings are alike.
   for (std::size_t i = 0; i < n; ++i) {
-    double bx = 0, by = 0;
+    std::vector<double> bond_angles;
     for (std::size_t j = 0; j < n; ++j)
-      if (bonded(in, static_cast<int>(i), static_cast<int>(j))) {
-        bx += v.x[j] - v.x[i];
-        by += v.y[j] - v.y[i];
-      }
-    double len = std::hypot(bx, by);
-    if (len < 1e-9) bx = 0, by = -1, len = 1;
+      if (bonded(in, static_cast<int>(i), static_cast<int>(j)))
+        bond_angles.push_back(std::atan2(v.y[j] - v.y[i], v.x[j] - v.x[i]));
+    const double out_angle = std::atan2(v.y[i] - cy, v.x[i] - cx);
+    const bool at_middle = std::hypot(v.y[i] - cy, v.x[i] - cx) < 1e-6;
+    double best = M_PI / 2, best_score = -1e9;  // below the centre when nothing decides
+    for (int t = 0; t < 24; ++t) {
+      const double a = -M_PI + 2 * M_PI * t / 24;
+      double clearance = M_PI;
+      for (double ba : bond_angles)
+        clearance = std::min(clearance, std::fabs(std::remainder(a - ba, 2 * M_PI)));
+      const double score = clearance + (at_middle ? 0.0 : 0.3 * std::cos(a - out_angle));
+      if (score > best_score + 1e-9) best_score = score, best = a;
+    }
     const double q = averaged ? d.charges_averaged[i] : d.charges[i];
     const std::string label = signed_num(std::fabs(q) < 5e-4 ? 0.0 : q, 3);
     // Far enough along that direction for the text's half width (sideways)
     // or half height (up or down) to clear the centre's circle.
-    const double ux = -bx / len, uy = -by / len;
+    const double ux = std::cos(best), uy = std::sin(best);
     const double reach = 13 + text_width(label, 9) / 2 * std::fabs(ux) + 6 * std::fabs(uy);
     c.text(ox + v.x[i] + ux * reach, top + v.y[i] + uy * reach + 3.5, label, 9, "middle", "charge",
            " fill=\"#8b008b\"");
