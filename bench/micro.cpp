@@ -25,11 +25,11 @@
 #include "eigen_plain.hpp"
 #include "kernels/eigen.hpp"
 #include "packed.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/driver.hpp"
-#include "run/fields.hpp"
-#include "run/fields_row.hpp"
-#include "run/report.hpp"
+#include "run/report/report_fields.hpp"
+#include "run/report/report_fields_row.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 namespace {

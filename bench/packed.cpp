@@ -10,10 +10,10 @@
 #include "eigen_plain.hpp"
 #include "kernels/eigen.hpp"
 #include "kernels/matvec.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/driver.hpp"
 #include "run/failure.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 
 namespace orbset::bench {
 
@@ -54,7 +54,7 @@ packed_deck pack_deck(const std::string& text) {
         std::exit(2);
       }
       for (int i = 1; i <= n; ++i) in->rdrow(*a, i);
-      matvec(*a, *av, n, 1, *out);
+      matvec(*a, *av, n, 1);
       if (endless(*av, n)) {
         std::fprintf(stderr, "block %zu: a matrix element is not finite\n",
                      d.blocks.size() + 1);

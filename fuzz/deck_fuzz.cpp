@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/driver.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,6 +46,21 @@ void on_sigfpe(int) { siglongjmp(trapped, 1); }
 
 constexpr int signal_end = -1;
 
+// The block loop with the run's error stop and halt, in memory: 0 or 2.
+int blocks_of(orbset::deck& in, orbset::report& out, orbset::runstate& s) {
+  try {
+    try {
+      orbset::blocks(in, out, s, "ORBSET.DAT");
+    } catch (orbset::run_halt&) {
+    }
+    out.flush();
+  } catch (const orbset::run_failure&) {
+    out.flush_quietly();
+    return 2;
+  }
+  return 0;
+}
+
 // The run's exit status, 0 or 2, or signal_end.
 int whole_run(const char* data, std::size_t size) {
   const auto in = std::make_unique<orbset::deck>(data, size);
@@ -68,7 +83,7 @@ int whole_run(const char* data, std::size_t size) {
   volatile int status = signal_end;
   if (sigsetjmp(trapped, 1) == 0) {
     orbset::fpsetup();
-    status = orbset::run(*in, *out, *state);
+    status = blocks_of(*in, *out, *state);
   } else {
     // A trap can leave operands on the x87 register stack.
     asm volatile("fninit");

@@ -13,9 +13,9 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
-#include "kernels/matvec.hpp"
-#include "run/analysis.hpp"
-#include "run/report.hpp"
+#include "run/traced_matvec.hpp"
+#include "run/analysis/analysis.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 namespace orbset {
@@ -42,7 +42,7 @@ struct block {
     FILE* f = std::tmpfile();
     {
       report out(fileno(f), true);
-      matvec(s.a, s.av, n, 1, out);
+      matvec_traced(s.a, s.av, n, 1, out);
       eigen(s.av, s.cv, n, 0);
       analyse(s, out);
       out.flush();

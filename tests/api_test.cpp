@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,8 @@
 #include "e2e.hpp"
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
-#include "run/fields.hpp"
+#include "orbset/run.hpp"
+#include "run/report/report_fields.hpp"
 
 namespace {
 
@@ -242,6 +244,67 @@ TEST(Api, ThreadsGiveTheSameBits) {
     EXPECT_EQ(std::memcmp(x.energies, y.energies, sizeof x.energies), 0) << i;
     EXPECT_EQ(std::memcmp(x.coefficients, y.coefficients, sizeof x.coefficients), 0) << i;
     EXPECT_EQ(std::memcmp(x.bond_orders, y.bond_orders, sizeof x.bond_orders), 0) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two whole runs on two threads at once, each on its own files, leave the
+// reports and ends that the program leaves for the same decks.
+TEST(Api, TwoRunsOnTwoThreads) {
+  const std::string examples = slurp(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT");
+  // The second deck ends by a trap in its second block.
+  const std::string trapping = examples + "OVERFLOW\n  2  2\n   0.\n 1E30   0.\n" + examples;
+  const std::string decks[] = {examples, trapping};
+  orbset::test::result want[2];
+  for (int k = 0; k < 2; ++k) want[k] = orbset::test::run_deck(decks[k]);
+  ASSERT_EQ(want[0].status, 0);
+  ASSERT_EQ(want[1].signal, SIGFPE);
+
+  for (int round = 0; round < 3; ++round) {
+    orbset::test::workdir dirs[2];
+    orbset::run_result got[2];
+    auto one = [&](int k) {
+      dirs[k].write("ORBSET.DAT", decks[k]);
+      orbset::run r(dirs[k].file("ORBSET.DAT").string(), dirs[k].file("ORBSET.OUT").string());
+      got[k] = r.execute();
+    };
+    std::thread t0(one, 0), t1(one, 1);
+    t0.join();
+    t1.join();
+    EXPECT_EQ(got[0].end, orbset::run_end::normal);
+    EXPECT_EQ(got[0].status, 0);
+    EXPECT_EQ(got[1].end, orbset::run_end::trap);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(dirs[k].read("ORBSET.OUT"), want[k].report) << k;
+  }
+}
+
+// An error of the run comes back with the program's texts, and its note at
+// the normal stop too.
+TEST(Api, RunEndsCarryTheProgramsTexts) {
+  const std::string decks[] = {
+      "BAD\n  2  2\n   0.\n   x.   0.\n",
+      "NAN\n  1  0\n  NaN\n",
+  };
+  for (const auto& deck : decks) {
+    const auto want = orbset::test::run_deck(deck);
+    orbset::test::workdir dir;
+    dir.write("ORBSET.DAT", deck);
+    orbset::run r(dir.file("ORBSET.DAT").string(), dir.file("ORBSET.OUT").string());
+    const orbset::run_result got = r.execute();
+    EXPECT_EQ(got.status, want.status) << deck;
+    EXPECT_EQ(dir.read("ORBSET.OUT"), want.report);
+    if (got.end == orbset::run_end::error) {
+      // The program names the files by the names it opens them by.
+      std::string err = "orbset: " + got.where + "\nRun-time error: " + got.why + "\n";
+      const std::string path = dir.file("ORBSET.DAT").string();
+      err.replace(err.find(path), path.size(), "ORBSET.DAT");
+      EXPECT_EQ(err, want.err);
+    } else {
+      EXPECT_EQ(got.note, want.err);
+    }
   }
 }
 

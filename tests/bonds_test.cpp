@@ -16,7 +16,7 @@
 
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
-#include "run/bonds.hpp"
+#include "run/analysis/bonds.hpp"
 
 namespace orbset {
 namespace {

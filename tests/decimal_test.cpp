@@ -2,7 +2,7 @@
 // the range and at ties, pinned as bit patterns, and a seeded comparison with
 // the C++ library's own correctly rounded parser. The short conversion of a
 // deck field's plain decimal is held to the general one.
-#include "run/decimal.hpp"
+#include "run/deck/decimal.hpp"
 
 #include <gtest/gtest.h>
 

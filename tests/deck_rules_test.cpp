@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/failure.hpp"
 
 namespace orbset::test {

@@ -1,7 +1,7 @@
 // The renderings of integers and reals into fixed-width report fields: exact
 // rounding with ties to even, the sign of zero, the widest values that fit,
 // asterisks, and the shapes of NaN and the infinities.
-#include "run/fields.hpp"
+#include "run/report/report_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
-#include "run/fields_row.hpp"
+#include "run/report/report_fields_row.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "kernels/matvec.hpp"
+#include "run/traced_matvec.hpp"
 #include "run/failure.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 
 namespace orbset {
 namespace {
@@ -39,7 +39,7 @@ TEST(Matvec, Mode1WalksTheLowerTriangleRowByRow) {
   mat20 a = numbered();
   vec400 av;
   captured c;
-  matvec(a, av, 3, 1, c.out);
+  matvec_traced(a, av, 3, 1, c.out);
   const float want[] = {101, 201, 202, 301, 302, 303};
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(av(k), want[k - 1]) << k;
   EXPECT_EQ(av(7), 0.0f);
@@ -51,10 +51,10 @@ TEST(Matvec, FullOrderFillsExactlyItsPositions) {
   vec400 av;
   for (int k = 1; k <= 400; ++k) av(k) = -1.0f;
   captured c;
-  matvec(a, av, 20, 1, c.out);
+  matvec_traced(a, av, 20, 1, c.out);
   EXPECT_EQ(av(210), 2020.0f);
   EXPECT_EQ(av(211), -1.0f);
-  matvec(a, av, 20, 2, c.out);
+  matvec_traced(a, av, 20, 2, c.out);
   EXPECT_EQ(av(400), 2020.0f);
   EXPECT_EQ(av(2), 102.0f);  // row by row: (1, 2) second
 }
@@ -64,13 +64,13 @@ TEST(Matvec, InverseModesRestore) {
   for (auto& x : b.v) x = 7.0f;
   vec400 av;
   captured c;
-  matvec(a, av, 4, 1, c.out);
-  matvec(b, av, 4, 3, c.out);
+  matvec_traced(a, av, 4, 1, c.out);
+  matvec_traced(b, av, 4, 3, c.out);
   for (int i = 1; i <= 4; ++i)
     for (int j = 1; j <= 4; ++j) EXPECT_EQ(b(i, j), j <= i ? a(i, j) : 7.0f) << i << "," << j;
 
-  matvec(a, av, 4, 2, c.out);
-  matvec(b, av, 4, 4, c.out);
+  matvec_traced(a, av, 4, 2, c.out);
+  matvec_traced(b, av, 4, 4, c.out);
   for (int i = 1; i <= 4; ++i)
     for (int j = 1; j <= 4; ++j) EXPECT_EQ(b(i, j), a(i, j));
 }
@@ -80,7 +80,7 @@ TEST(Matvec, Mode4SpreadsColumnsIntoRows) {
   for (int k = 1; k <= 4; ++k) av(k) = static_cast<float>(k);
   mat20 a;
   captured c;
-  matvec(a, av, 2, 4, c.out);
+  matvec_traced(a, av, 2, 4, c.out);
   EXPECT_EQ(a(1, 1), 1.0f);
   EXPECT_EQ(a(1, 2), 2.0f);
   EXPECT_EQ(a(2, 1), 3.0f);
@@ -93,7 +93,7 @@ TEST(Matvec, CopiesBitPatterns) {
   a(2, 1) = std::bit_cast<float>(0x7FC12345u);
   vec400 av;
   captured c;
-  matvec(a, av, 2, 1, c.out);
+  matvec_traced(a, av, 2, 1, c.out);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(av(1)), 0x80000000u);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(av(2)), 0x7FC12345u);
 }
@@ -102,8 +102,8 @@ TEST(Matvec, OrderBelowOneOnlyTraces) {
   mat20 a = numbered();
   vec400 av;
   captured c;
-  matvec(a, av, 0, 1, c.out);
-  matvec(a, av, -2, 4, c.out);
+  matvec_traced(a, av, 0, 1, c.out);
+  matvec_traced(a, av, -2, 4, c.out);
   EXPECT_EQ(av(1), 0.0f);
   EXPECT_EQ(a(1, 1), 101.0f);
   EXPECT_EQ(c.text(), "           0\r\n          -2\r\n");
@@ -118,7 +118,7 @@ TEST(Matvec, BadModeWritesItsLineAndHalts) {
     mat20 a = numbered();
     vec400 av;
     captured c;
-    EXPECT_THROW(matvec(a, av, 2, r.m, c.out), run_halt);
+    EXPECT_THROW(matvec_traced(a, av, 2, r.m, c.out), run_halt);
     EXPECT_EQ(c.text(), std::string("           2\r\n\r\n M =") + r.shown +
                             "  :   SHOULD BE BETWEEN 1 AND 4\r\n");
     EXPECT_EQ(av(1), 0.0f);

@@ -1,7 +1,7 @@
 // The grammar of the deck's numeric fields: which texts an integer field and a
 // real field accept, and the exact value each gives. Reals are compared by
 // their 32-bit pattern, so that the sign of a zero and the kind of NaN count.
-#include "run/numbers.hpp"
+#include "run/deck/deck_fields.hpp"
 
 #include <gtest/gtest.h>
 

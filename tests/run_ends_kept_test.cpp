@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e.hpp"
-#include "kernels/matvec.hpp"
+#include "run/traced_matvec.hpp"
 #include "run/failure.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 
 namespace orbset::test {
 namespace {
@@ -260,7 +260,7 @@ TEST(BadMode, TraceLineThenBadModeLineThenHalt) {
     }
     const mat20 a0 = a;
     const vec400 av0 = av;
-    EXPECT_THROW(matvec(a, av, 3, 5, out), run_halt);
+    EXPECT_THROW(matvec_traced(a, av, 3, 5, out), run_halt);
     out.flush();
     EXPECT_EQ(a.v, a0.v);
     EXPECT_EQ(av.v, av0.v);

@@ -1,5 +1,6 @@
 #include "kernels/angle.hpp"
 
+#include "common/cpu.hpp"
 #include "common/fpenv.hpp"
 #include "kernels/angle_formulas.hpp"
 
@@ -20,15 +21,7 @@ void angle_ext(angle& t, const vec400& a, int l, int m) {
   t.sincs = mul(t.sinx, t.cosx);
 }
 
-bool has_avx512() {
-  // Asked while globals are initialised, possibly before the compiler's own
-  // start-up code has looked at the processor.
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
-  }();
-  return yes;
-}
+bool has_avx512() { return cpu().avx512f && cpu().fma; }
 
 angle_fn rotation_angle = has_avx512() ? angle_avx512 : angle_ext;
 

@@ -5,15 +5,13 @@
 
 namespace orbset {
 
-class report;
-
-// Writes the order trace line (n) to out, then by mode m:
+// By mode m:
 //   1: lower triangle of a, row by row, into av (a packed triangle);
 //   2: the n x n corner of a, row by row, into av;
 //   3: av back into the lower triangle of a (inverse of 1);
 //   4: av back into the n x n corner of a (inverse of 2).
-// Any other mode writes the bad-mode line and throws run_halt. Elements are
-// copied bit for bit.
-void matvec(mat20& a, vec400& av, int n, int m, report& out);
+// Elements are copied bit for bit. Any other mode copies nothing and gives
+// false.
+bool matvec(mat20& a, vec400& av, int n, int m);
 
 }  // namespace orbset

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "common/cpu.hpp"
 #include "common/fpenv.hpp"
 
 namespace orbset {
@@ -102,7 +103,7 @@ __attribute__((target("avx2,fma"))) void turn_pairs_avx2(float* p, float* q, int
   }
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+const bool has_avx2 = cpu().avx2 && cpu().fma;
 
 }  // namespace
 

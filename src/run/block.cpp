@@ -7,10 +7,10 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
-#include "kernels/matvec.hpp"
+#include "run/traced_matvec.hpp"
 #include "orbset/block.hpp"
-#include "run/analysis.hpp"
-#include "run/report.hpp"
+#include "run/analysis/analysis.hpp"
+#include "run/report/report.hpp"
 #include "run/signal_end.hpp"
 #include "run/state.hpp"
 
@@ -69,7 +69,7 @@ block_result solve(const block_input& in) {
   int code = 0;
   const bool done = run_catching(
       [&] {
-        matvec(s.a, s.av, s.n, 1, w->sink);
+        matvec_traced(s.a, s.av, s.n, 1, w->sink);
         if (endless(s.av, s.n)) {
           refused = true;
           return;

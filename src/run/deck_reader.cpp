@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "orbset/deck.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/failure.hpp"
 #include "run/limits.hpp"
 

@@ -7,12 +7,12 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
-#include "kernels/matvec.hpp"
-#include "run/analysis.hpp"
-#include "run/deck.hpp"
-#include "run/fields.hpp"
+#include "run/traced_matvec.hpp"
+#include "run/analysis/analysis.hpp"
+#include "run/deck/deck.hpp"
+#include "run/report/report_fields.hpp"
 #include "run/limits.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 namespace orbset {
@@ -43,69 +43,76 @@ void orderline(report& out, int n, int ne) {
 
 }  // namespace
 
-void blocks(deck& in, report& out, runstate& s) {
+void markers(report& out) {
   try {
     out.replace();
     out.intlin(jkl);
   } catch (run_failure& f) {
-    f.where = std::string("while writing the first marker line of ") + report_name;
+    f.where = std::string("while writing the first marker line of ") + out.name();
     throw;
   }
   out.intlin(jkl);
+}
 
-  while (in.rdtitl(s.name)) {
-    in.rdord(s.n, s.ne);
-    if (s.n == 0) break;
-    check_order_card(in, deck_name, s.n, s.ne);
-    ++s.block;
-    const int first_line = in.line() - 1;
+void heading(report& out, const runstate& s) {
+  const std::string_view title(s.name, title_len);
+  out.putlin("1");
+  joined(out, {" HUECKEL CALCULATION ON", title});
+  orderline(out, s.n, s.ne);
+  out.putlin("0INPUT ENERGY MATRIX");
+}
 
-    const std::string_view title(s.name, title_len);
-    out.putlin("1");
-    joined(out, {" HUECKEL CALCULATION ON", title});
-    orderline(out, s.n, s.ne);
-    out.putlin("0INPUT ENERGY MATRIX");
-    for (int i = 1; i <= s.n; ++i) {
-      in.rdrow(s.a, i);
-      out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22);
-    }
+void echo(report& out, const runstate& s, int i) { out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22); }
 
-    matvec(s.a, s.av, s.n, 1, out);
-    if (endless(s.av, s.n))
-      throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
-                            deck_name + ", lines " + std::to_string(first_line) + "-" +
-                            std::to_string(in.line()),
-                        "Block " + std::to_string(s.block) +
-                            ": a matrix element is not finite, so the eigen-solver cannot "
-                            "converge"};
-    eigen(s.av, s.cv, s.n, 0);
-    analyse(s, out);
-    joined(out, {"0END OF ", title});
-  }
+void work_out(report& out, runstate& s, const char* deck_file, int first_line, int last_line) {
+  matvec_traced(s.a, s.av, s.n, 1, out);
+  if (endless(s.av, s.n))
+    throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
+                          deck_file + ", lines " + std::to_string(first_line) + "-" +
+                          std::to_string(last_line),
+                      "Block " + std::to_string(s.block) +
+                          ": a matrix element is not finite, so the eigen-solver cannot "
+                          "converge"};
+  eigen(s.av, s.cv, s.n, 0);
+  analyse(s, out);
+  joined(out, {"0END OF ", std::string_view(s.name, title_len)});
+}
 
+void closing(report& out) {
   out.putlin({});
   out.putlin({});
   out.putlin({});
   out.putlin("     THAT'S YER LOT, MATE!");
 }
 
+bool next_block(deck& in, runstate& s, const char* deck_file) {
+  if (!in.rdtitl(s.name)) return false;
+  in.rdord(s.n, s.ne);
+  if (s.n == 0) return false;
+  check_order_card(in, deck_file, s.n, s.ne);
+  ++s.block;
+  return true;
+}
+
+void blocks(deck& in, report& out, runstate& s, const char* deck_file) {
+  markers(out);
+  while (next_block(in, s, deck_file)) {
+    const int first_line = in.line() - 1;
+    heading(out, s);
+    for (int i = 1; i <= s.n; ++i) {
+      in.rdrow(s.a, i);
+      echo(out, s, i);
+    }
+    work_out(out, s, deck_file, first_line, in.line());
+  }
+  closing(out);
+}
+
 void error_lines(const run_failure& f) {
   to_stderr("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
 }
 
-int run(deck& in, report& out, runstate& s) {
-  try {
-    try {
-      blocks(in, out, s);
-    } catch (run_halt&) {
-    }
-    out.flush();
-  } catch (const run_failure& f) {
-    error_lines(f);
-    out.flush_quietly();
-    return 2;
-  }
-
+std::string exception_note(unsigned raised) {
   static constexpr struct {
     unsigned flag;
     const char* name;
@@ -114,7 +121,6 @@ int run(deck& in, report& out, runstate& s) {
                 {fp_overflow, "IEEE_OVERFLOW_FLAG"},
                 {fp_underflow, "IEEE_UNDERFLOW_FLAG"},
                 {fp_denormal, "IEEE_DENORMAL"}};
-  const unsigned raised = fpflags();
   std::string note = "Note: The following floating-point exceptions are signalling:";
   bool any = false;
   for (const auto& l : listed)
@@ -122,8 +128,7 @@ int run(deck& in, report& out, runstate& s) {
       note += std::string(" ") + l.name;
       any = true;
     }
-  if (any) to_stderr(note + "\n");
-  return 0;
+  return any ? note + "\n" : std::string();
 }
 
 }  // namespace orbset

@@ -2,6 +2,8 @@
 // which a run ends.
 #pragma once
 
+#include <string>
+
 #include "run/failure.hpp"
 
 namespace orbset {
@@ -12,15 +14,36 @@ struct runstate;
 
 // Writes the marker lines, every block and the closing line. Returns
 // normally at the end of the deck or at an order of 0; throws run_failure
-// for the error stop and run_halt for the stop of a refused mode.
-void blocks(deck& in, report& out, runstate& s);
+// for the error stop and run_halt for the stop of a refused mode. deck_file
+// names the deck in messages.
+void blocks(deck& in, report& out, runstate& s, const char* deck_file);
 
-// The whole run after the files are open: the block loop and the normal stop
-// or the error stop, with their texts on standard error. The report is
-// flushed; the files stay open. Returns the exit status, 0 or 2.
-int run(deck& in, report& out, runstate& s);
+// The parts of blocks(), for runs that read, work out and write blocks on
+// several threads:
+// the marker lines, first in every report;
+void markers(report& out);
+// the next block's title and order cards into s, with the block's limits
+// checked and its number counted; false at the end of the deck;
+bool next_block(deck& in, runstate& s, const char* deck_file);
+// the block's heading lines, and the echo of its matrix card i;
+void heading(report& out, const runstate& s);
+void echo(report& out, const runstate& s, int i);
+// everything of the block after its cards are read, up to its end line
+// (first_line and last_line: its title card and last card, for a refusal);
+void work_out(report& out, runstate& s, const char* deck_file, int first_line, int last_line);
+// the lines after the last block.
+void closing(report& out);
 
 // The two lines of the error stop on standard error.
 void error_lines(const run_failure& f);
+
+// The exception note of the normal stop for the sticky flags raised, with
+// its line end; empty when it lists nothing.
+std::string exception_note(unsigned raised);
+
+// The orbset program: the whole run in the current directory, ending as
+// the program ends. Returns the exit status, 0 or 2; a trap ends the
+// process by SIGFPE instead.
+int program();
 
 }  // namespace orbset

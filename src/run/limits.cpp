@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/arrays.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 #include "run/failure.hpp"
 
 namespace orbset {

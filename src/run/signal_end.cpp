@@ -14,13 +14,13 @@
 #include <mutex>
 
 #include "run/failure.hpp"
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 
 namespace orbset {
 
 namespace {
 
-report* active = nullptr;
+thread_local report* active = nullptr;
 
 thread_local trap_point* catching = nullptr;
 
@@ -59,17 +59,11 @@ void backtrace_lines(const void* pc) {
   }
 }
 
-void handler(int, siginfo_t* info, void* context) {
-  if (trap_point* tp = catching) {
-    catching = nullptr;
-    tp->code = info->si_code;
-    siglongjmp(tp->back, 1);
-  }
+[[noreturn]] void die(const void* pc, report* out) {
   to_stderr("\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
       "operation.\n\nBacktrace for this error:\n");
-  const auto* uc = static_cast<const ucontext_t*>(context);
-  backtrace_lines(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]));
-  if (active) active->flush_quietly();
+  backtrace_lines(pc);
+  if (out) out->flush_quietly();
 
   // Die of the signal itself, without leaving a core file behind.
   struct rlimit none = {0, 0};
@@ -83,6 +77,16 @@ void handler(int, siginfo_t* info, void* context) {
   ::_exit(128 + SIGFPE);
 }
 
+void handler(int, siginfo_t* info, void* context) {
+  if (trap_point* tp = catching) {
+    catching = nullptr;
+    tp->code = info->si_code;
+    siglongjmp(tp->back, 1);
+  }
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  die(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]), active);
+}
+
 void install();
 
 }  // namespace
@@ -91,6 +95,8 @@ void install_signal_end() {
   static std::once_flag once;
   std::call_once(once, install);
 }
+
+void signal_end_now(report* out) { die(nullptr, out); }
 
 void catch_traps(trap_point* tp) noexcept { catching = tp; }
 

@@ -14,6 +14,11 @@ class report;
 void install_signal_end();
 void signal_end_report(report* out);
 
+// The signal end for a trap that was caught on another thread: the same
+// texts, a backtrace of the calling thread, the complete lines of out
+// written out, and the end of the process by SIGFPE.
+[[noreturn]] void signal_end_now(report* out);
+
 // A place to come back to when an arithmetic trap fires on this thread,
 // instead of the signal end: how in-process callers learn that a block
 // trapped while the program keeps its end by the signal.
@@ -43,6 +48,8 @@ bool run_catching(F&& f, int& code) {
     return true;
   }
   catch_traps(nullptr);
+  // The trap can leave operands on the x87 register stack.
+  asm volatile("fninit");
   code = tp.code;
   return false;
 }

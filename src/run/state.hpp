@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/arrays.hpp"
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 
 namespace orbset {
 

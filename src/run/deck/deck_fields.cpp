@@ -1,10 +1,10 @@
-#include "run/numbers.hpp"
+#include "run/deck/deck_fields.hpp"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "run/decimal.hpp"
+#include "run/deck/decimal.hpp"
 
 namespace orbset {
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orbset {
@@ -13,8 +14,9 @@ class report {
  public:
   // fd is the open report; writable is false when only read access was
   // obtained, which makes the first write an error stop. fd < 0 discards
-  // the text (used by tools that run blocks in memory).
-  report(int fd, bool writable);
+  // the text (used by tools that run blocks in memory). name is the file
+  // name the messages give.
+  report(int fd, bool writable, const char* name = "ORBSET.OUT");
   report(const report&) = delete;
   report& operator=(const report&) = delete;
 
@@ -34,15 +36,24 @@ class report {
   // The same for the signal end: only write(2), errors ignored.
   void flush_quietly() noexcept;
 
+  const char* name() const { return name_; }
+
+  // The lines held and not yet written out, and their removal: a report on
+  // fd < 0 holds one block's lines for a run that writes them elsewhere.
+  std::string_view held() const { return {buf_, used_}; }
+  void drop() { used_ = 0; }
+
   // Bytes handed to the writer so far (for tests and benchmarks).
   std::uint64_t written() const { return total_ + used_; }
 
  private:
   void need(std::size_t len);
   void write_out();
+  std::string writing() const;
 
   int fd_;
   bool writable_;
+  const char* name_;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
   char buf_[1 << 16];

@@ -1,4 +1,4 @@
-#include "run/deck.hpp"
+#include "run/deck/deck.hpp"
 
 #include <emmintrin.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "run/failure.hpp"
-#include "run/numbers.hpp"
+#include "run/deck/deck_fields.hpp"
 
 namespace orbset {
 

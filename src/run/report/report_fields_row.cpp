@@ -1,12 +1,13 @@
-#include "run/fields_row.hpp"
+#include "run/report/report_fields_row.hpp"
 
-#include "run/fields.hpp"
+#include "common/cpu.hpp"
+#include "run/report/report_fields.hpp"
 
 namespace orbset {
 
 namespace {
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+const bool has_avx2 = cpu().avx2;
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "run/analysis.hpp"
+#include "run/analysis/analysis.hpp"
 
 #include <immintrin.h>
 
@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "common/fpenv.hpp"
-#include "kernels/matvec.hpp"
-#include "run/bonds.hpp"
-#include "run/fields.hpp"
-#include "run/report.hpp"
+#include "run/traced_matvec.hpp"
+#include "run/analysis/bonds.hpp"
+#include "run/report/report_fields.hpp"
+#include "run/report/report.hpp"
 #include "run/state.hpp"
 
 namespace orbset {
@@ -49,7 +49,7 @@ void analyse(runstate& s, report& out) {
   linewith(out, "0TOTAL ENERGY =", s.et, 12, 6);
 
   out.putlin("0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)");
-  matvec(s.c, s.cv, n, 4, out);
+  matvec_traced(s.c, s.cv, n, 4, out);
   for (int k = 1; k <= n; ++k) out.rowlin(s.c.at(k, 1), n, nmax, 8, 4, 16);
 
   // Each product is exact and the terms come in the same order for (i, j)

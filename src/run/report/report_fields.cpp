@@ -1,4 +1,4 @@
-#include "run/fields.hpp"
+#include "run/report/report_fields.hpp"
 
 #include <bit>
 #include <cstring>

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/fields.hpp"
-#include "run/fields_row.hpp"
+#include "run/report/report_fields.hpp"
+#include "run/report/report_fields_row.hpp"
 
 namespace orbset {
 

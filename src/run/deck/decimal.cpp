@@ -1,4 +1,4 @@
-#include "run/decimal.hpp"
+#include "run/deck/decimal.hpp"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "run/bonds.hpp"
+#include "run/analysis/bonds.hpp"
 
 #include <immintrin.h>
 
@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "common/cpu.hpp"
 #include "common/fpenv.hpp"
 
 namespace orbset {
@@ -210,7 +211,7 @@ __attribute__((target("avx2,fma"))) void bond_orders_avx2(const mat20& c, mat20&
   }
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+const bool has_avx2 = cpu().avx2 && cpu().fma;
 
 bool x87_traps_underflow() {
   std::uint16_t cw = 0;

@@ -1,4 +1,4 @@
-#include "run/report.hpp"
+#include "run/report/report.hpp"
 
 #include <unistd.h>
 
@@ -9,18 +9,15 @@
 
 #include "common/fpenv.hpp"
 #include "run/failure.hpp"
-#include "run/fields.hpp"
-#include "run/fields_row.hpp"
+#include "run/report/report_fields.hpp"
+#include "run/report/report_fields_row.hpp"
 
 namespace orbset {
 
-namespace {
+report::report(int fd, bool writable, const char* name)
+    : fd_(fd), writable_(writable), name_(name) {}
 
-std::string writing() { return std::string("while writing the report ") + report_name; }
-
-}  // namespace
-
-report::report(int fd, bool writable) : fd_(fd), writable_(writable) {}
+std::string report::writing() const { return std::string("while writing the report ") + name_; }
 
 void report::replace() {
   if (!writable_) throw run_failure{writing(), "Cannot write to file opened for READ"};

@@ -1,0 +1,17 @@
+// What the processor offers, asked once for the whole program. Every fast
+// form of an algorithm is chosen by this and by nothing else.
+#pragma once
+
+namespace orbset {
+
+struct cpu_features {
+  bool avx2 = false;
+  bool fma = false;
+  bool avx512f = false;
+};
+
+// The processor's features. Safe to call while globals are initialised and
+// from any thread.
+const cpu_features& cpu();
+
+}  // namespace orbset

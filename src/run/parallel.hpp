@@ -1,0 +1,24 @@
+// The block loop on several threads: the deck read and the report written in
+// the deck's order on the calling thread, the blocks worked out on others,
+// so that the report is byte for byte the one of a run on one thread.
+#pragma once
+
+namespace orbset {
+
+class deck;
+class report;
+
+// The number of processors the calling thread may run on (its affinity
+// mask), at least 1.
+int usable_cpus();
+
+// Does what blocks() does, with `workers` threads working out the blocks.
+// Every end is the one-thread run's: a run_failure thrown for the first
+// failing card or block after every line before it is written; a trap in
+// a block ends the process with the signal end after the lines of that
+// block before the trap. flags receives the sticky flags raised on every
+// thread. At most a fixed window of blocks is held at once.
+void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
+                     unsigned& flags);
+
+}  // namespace orbset
