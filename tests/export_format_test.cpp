@@ -80,7 +80,7 @@ TEST(ExportFormat, MapReadTolerantly) {
   const std::string text =
       R"({"file":"a.smi","line":3,"name":"pyrrole","smiles":"c1cc[nH]c1","centres":[{"atom":4,"element":"N","type":"N2","electrons":2,"h":1.5,"x":0,"y":1.2}],"bonds":[{"i":1,"j":2,"k":0.8}],"charge":0,"electrons":6,"extra":[1,2]})"
       "\n\n"
-      R"({"block":7,"source":{"file":"b.sdf","line":10,"name":"x","smiles":"C=C"},"centers":[{"atom":0,"symbol":"C","pi_electrons":1,"xy":[1.5,-2]},{"element":"C"}],"bonds":[[1,2,1.0]]})"
+      R"({"block":7,"source":{"file":"b.sdf","line":10,"name":"x","smiles":"C=C"},"centers":[{"atom":0,"symbol":"C","pi_electrons":1,"xy":[1.5,-2]},{"element":"C"}],"bonds":[[1,2,1.0],{"pair":[2,1],"k":0.9}]})"
       "\n";
   const auto m = parse_map(text, "t.map");
   ASSERT_EQ(m.size(), 2u);
@@ -106,6 +106,8 @@ TEST(ExportFormat, MapReadTolerantly) {
   EXPECT_FALSE(m[1].has_coordinates());  // the second centre has none
   EXPECT_EQ(m[1].brought(), (std::vector<int>{1, 1}));
   EXPECT_EQ(m[1].bonds.at(0).j, 2);
+  EXPECT_EQ(m[1].bonds.at(1).i, 2);
+  EXPECT_EQ(m[1].bonds.at(1).k, 0.9);
 
   // Records are found by their block key first, else by position.
   EXPECT_EQ(find_record(m, 1), &m[0]);

@@ -98,8 +98,15 @@ map_record read_record(const json& o) {
         mb.j = b[1].get<int>();
         if (b.size() >= 3 && b[2].is_number()) mb.k = b[2].get<double>();
       } else {
-        mb.i = integer(b, {"i", "a", "from"}).value_or(0);
-        mb.j = integer(b, {"j", "b", "to"}).value_or(0);
+        const json* pair = pick(b, {"pair"});
+        if (pair && pair->is_array() && pair->size() >= 2 && (*pair)[0].is_number() &&
+            (*pair)[1].is_number()) {
+          mb.i = (*pair)[0].get<int>();
+          mb.j = (*pair)[1].get<int>();
+        } else {
+          mb.i = integer(b, {"i", "a", "from"}).value_or(0);
+          mb.j = integer(b, {"j", "b", "to"}).value_or(0);
+        }
         mb.k = number(b, {"k"});
       }
       r.bonds.push_back(mb);
