@@ -133,26 +133,26 @@ std::string report_deck() {
                     {{0, 1, 0.8}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {0, 4, 0.8}});
 }
 
-TEST(ExportCli, JsonRoundedAsTheReportRoundsEqualsTheReport) {
-  workdir w;
-  w.write("ORBSET.DAT", report_deck());
+// Runs orbset and orbset-export (with args) on the deck in w and compares
+// every figure of the report with the JSON value rounded as the report
+// rounds it; returns the records.
+std::vector<float_json> expect_json_matches_report(const workdir& w, const std::vector<std::string>& args) {
   const ran orb = run_in(w.path(), {ORBSET_EXE});
-  ASSERT_EQ(orb.status, 0) << orb.err;
-  const ran ex = export_in(w, {});
-  ASSERT_EQ(ex.status, 0) << ex.err;
+  EXPECT_EQ(orb.status, 0) << orb.err;
+  const ran ex = export_in(w, args);
+  EXPECT_EQ(ex.status, 0) << ex.err;
   const auto records = json_lines(ex.out);
-  ASSERT_EQ(records.size(), 9u);
 
   std::vector<int> orders;
   for (const auto& r : records) orders.push_back(r["order"].get<int>());
   const auto report = read_report(w.read("ORBSET.OUT"), orders);
-  ASSERT_EQ(report.size(), records.size());
+  EXPECT_EQ(report.size(), records.size());
 
-  for (std::size_t b = 0; b < records.size(); ++b) {
+  for (std::size_t b = 0; b < records.size() && b < report.size(); ++b) {
     const auto& j = records[b];
     const auto& rep = report[b];
     SCOPED_TRACE(j["title"].get<std::string>());
-    ASSERT_EQ(j["end"], "normal");
+    EXPECT_EQ(j["end"], "normal");
     const int n = orders[b];
     for (int k = 0; k < n; ++k) {
       EXPECT_EQ(fixed(j["energies"][k].get<float>(), 4), rep.energies[static_cast<std::size_t>(k)]);
@@ -172,7 +172,48 @@ TEST(ExportCli, JsonRoundedAsTheReportRoundsEqualsTheReport) {
     EXPECT_EQ(fixed(j["total_energy"].get<float>(), 6), rep.total_energy);
     EXPECT_EQ(fixed(j["electron_sum"].get<float>(), 6), rep.electron_sum);
   }
+  return records;
 }
+
+TEST(ExportCli, JsonRoundedAsTheReportRoundsEqualsTheReport) {
+  workdir w;
+  w.write("ORBSET.DAT", report_deck());
+  EXPECT_EQ(expect_json_matches_report(w, {}).size(), 9u);
+}
+
+#ifdef ORBSET_DECK_EXE
+// Structures through orbset-deck: the deck against the report as above,
+// and the map's atoms and sources carried into the records.
+TEST(ExportCli, DeckFromOrbsetDeckWithItsMap) {
+  workdir w;
+  w.write("mols.smi", "n1ccccc1 pyridine\nc1cc[nH]c1 pyrrole\nC1=CC=C1 cyclobutadiene\nC=CC=O acrolein\n");
+  const ran deck = run_in(w.path(), {ORBSET_DECK_EXE, "-p", "streitwieser", "-o", "ORBSET.DAT", "-m",
+                                     "mols.map", "mols.smi"});
+  ASSERT_EQ(deck.status, 0) << deck.err;
+  const auto records = expect_json_matches_report(w, {"--map", "mols.map"});
+  ASSERT_EQ(records.size(), 4u);
+  const char* names[] = {"pyridine", "pyrrole", "cyclobutadiene", "acrolein"};
+  for (std::size_t b = 0; b < 4; ++b) {
+    SCOPED_TRACE(names[b]);
+    EXPECT_EQ(records[b]["source"]["name"], names[b]);
+    EXPECT_EQ(records[b]["source"]["file"], "mols.smi");
+    EXPECT_EQ(records[b]["source"]["line"], static_cast<int>(b) + 1);
+    EXPECT_EQ(records[b]["centres"].size(), records[b]["order"].get<std::size_t>());
+  }
+  // The pyrrole nitrogen brings two electrons: Streitwieser's h 1.5, k 0.8
+  // give it the density 1.7196 (the independent solution above).
+  for (const auto& c : records[1]["centres"]) {
+    if (c["element"] == "N") {
+      EXPECT_NEAR(records[1]["charges"][c["centre"].get<int>() - 1].get<float>(), 2 - 1.7196453, 3e-6);
+    }
+  }
+  EXPECT_TRUE(records[2]["open_shell_degenerate"].get<bool>());
+
+  const ran svg = export_in(w, {"--map", "mols.map", "--svg", "pictures"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(slurp(w.path() / "pictures" / "002-pyrrole.svg").find("class=\"lobe\""), std::string::npos);
+}
+#endif
 
 // Runs a Python snippet in the test's directory; what it prints is the
 // verdict.
