@@ -475,7 +475,8 @@ std::string svg_file_name(int block, const std::string& title) {
   char num3[16];
   std::snprintf(num3, sizeof num3, "%03d", block);
   std::string slug;
-  for (unsigned char ch : trimmed_title(title)) {
+  for (const char c : trimmed_title(title)) {
+    const auto ch = static_cast<unsigned char>(c);
     if (std::isalnum(ch) && ch < 0x80) {
       slug += static_cast<char>(std::tolower(ch));
     } else if (!slug.empty() && slug.back() != '-') {
