@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "csv.hpp"
 #include "json.hpp"
 
 namespace orbset::exporter {
@@ -123,8 +122,8 @@ double tick_step(double range) {
   return 10 * p;
 }
 
-void electron(canvas& c, double x, double y, bool up) {
-  const double tip = up ? y - 9 : y + 9, tail = up ? y + 9 : y - 9, back = up ? 4 : -4;
+void electron(canvas& c, double x, double y, bool up, double half) {
+  const double tip = up ? y - half : y + half, tail = up ? y + half : y - half, back = up ? 4 : -4;
   c.body += "<path class=\"electron\" d=\"M" + num(x, 1) + " " + num(tail, 1) + " V" + num(tip, 1) +
             " M" + num(x - 3.5, 1) + " " + num(tip + back, 1) + " L" + num(x, 1) + " " +
             num(tip, 1) + " L" + num(x + 3.5, 1) + " " + num(tip + back, 1) +
@@ -147,8 +146,10 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
     hi = mid + 1;
   }
   const double step = tick_step(hi - lo);
-  lo = std::floor(lo / step) * step;
-  hi = std::ceil(hi / step) * step;
+  // Widened to whole ticks, but not by a tick for a level a rounding error
+  // beyond one (-2.0000002 keeps the axis at -2).
+  lo = std::floor(lo / step + 1e-5) * step;
+  hi = std::ceil(hi / step - 1e-5) * step;
   // Tall enough that neighbouring levels stand an electron pair's height
   // apart where that fits a page, and that every energy label has its row.
   double closest = hi - lo;
@@ -157,6 +158,8 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
   const double plot_h = std::max({320.0, label_step * static_cast<double>(groups.size() + 2),
                                   std::min(900.0, 24 * (hi - lo) / closest)});
   const double bottom = plot_top + plot_h;
+  // Arrows shortened where levels stand closer than an arrow's height.
+  const double half_arrow = std::clamp(0.42 * closest / (hi - lo) * plot_h, 5.0, 9.0);
   // Lower energy (more bonding) at the bottom, as levels are drawn.
   auto y_of = [&](double e) { return bottom - (e - lo) / (hi - lo) * plot_h; };
 
@@ -199,8 +202,8 @@ std::pair<double, double> draw_levels(canvas& c, const block_result& r, const de
                 "\" y2=\"" + num(y, 1) + "\" stroke=\"" + (frontier ? "#000" : "#333") +
                 "\" stroke-width=\"" + (frontier ? "3" : "2") + "\"/>\n";
       const int here = (g.electrons > i ? 1 : 0) + (g.electrons > m + i ? 1 : 0);
-      if (here >= 1) electron(c, x + level_width * (here == 2 ? 0.33 : 0.5), y, true);
-      if (here == 2) electron(c, x + level_width * 0.67, y, false);
+      if (here >= 1) electron(c, x + level_width * (here == 2 ? 0.33 : 0.5), y, true, half_arrow);
+      if (here == 2) electron(c, x + level_width * 0.67, y, false, half_arrow);
     }
     const double ly = label_y[gi];
     if (std::fabs(ly - 4 - y) > 0.5)
@@ -254,7 +257,7 @@ void draw_notes(canvas& c, const block_result& r, const derived& d, double y) {
   if (d.gap)
     notes.push_back("HOMO\xE2\x80\x93LUMO gap (green) " + num(*d.gap, 4) + " |\xCE\xB2|");
   else
-    notes.push_back(!d.homo ? "no electrons: no HOMO, no gap" : "every orbital filled: no LUMO, no gap");
+    notes.push_back(!d.homo ? "no electrons: no HOMO, no gap" : "no empty orbital: no LUMO, no gap");
   if (d.open_shell_degenerate)
     notes.push_back("a degenerate level is partly filled: its electrons are drawn by Hund's rule");
   for (const auto& s : notes) {
@@ -404,8 +407,8 @@ double draw_charges(canvas& c, const block_input& in, const block_result& r, con
 // Orbital k drawn as a lobe on every centre: a disc whose area grows with
 // the square of the coefficient, red for a positive and blue for a negative
 // coefficient.
-double draw_lobes(canvas& c, const block_input& in, const block_result& r, const map_record& map,
-                const molecule_view& v, double ox, double oy, int k, const std::string& name) {
+double draw_lobes(canvas& c, const block_input& in, const block_result& r, const molecule_view& v,
+                  double ox, double oy, int k, const std::string& name) {
   const double right = frame(c, ox, oy, v.w, v.h + heading_room,
                              name + " (orbital " + std::to_string(k + 1) + ", " +
                                  num(shown(r.energies[k]), 4) + ")");
@@ -423,7 +426,6 @@ double draw_lobes(canvas& c, const block_input& in, const block_result& r, const
   for (std::size_t i = 0; i < v.x.size(); ++i)
     c.body += "<circle cx=\"" + num(ox + v.x[i], 1) + "\" cy=\"" + num(top + v.y[i], 1) +
               "\" r=\"2\" fill=\"#333\"/>\n";
-  (void)map;
   return right;
 }
 
@@ -494,7 +496,7 @@ std::string draw_block(int block, const block_input& in, const block_result& r, 
   const std::string heading = "Block " + std::to_string(block) + ": " + trimmed_title(in.title);
   c.text(16, 28, heading, 15, "start", "title", " font-weight=\"bold\"");
   // Bold capitals run wider than the estimate for ordinary text.
-  c.fit(16 + 1.25 * text_width(heading, 15), 28);
+  c.fit(16 + 1.15 * text_width(heading, 15), 28);
   if (map && (map->name || map->smiles)) {
     std::string s = map->name.value_or("");
     if (map->smiles) s += (s.empty() ? "" : "   ") + *map->smiles;
@@ -511,8 +513,8 @@ std::string draw_block(int block, const block_input& in, const block_result& r, 
     const double charges_right = draw_charges(c, in, r, d, *map, v, x0, y0);
     const double y1 = y0 + v.h + heading_room + 16;
     double x = x0;
-    if (d.homo) x = draw_lobes(c, in, r, *map, v, x, y1, *d.homo - 1, "HOMO") + 16;
-    if (d.lumo) draw_lobes(c, in, r, *map, v, x, y1, *d.lumo - 1, "LUMO");
+    if (d.homo) x = draw_lobes(c, in, r, v, x, y1, *d.homo - 1, "HOMO") + 16;
+    if (d.lumo) draw_lobes(c, in, r, v, x, y1, *d.lumo - 1, "LUMO");
     if (d.homo || d.lumo) {
       const double ly = y1 + v.h + heading_room + 18;
       c.text(x0, ly, "lobe area \xE2\x88\x9D c\xC2\xB2; red: c > 0, blue: c < 0", label_font,
