@@ -416,6 +416,7 @@ TEST(ExportCli, CommandLineAndFileErrors) {
   } cases[] = {
       {{"--help"}, 0, "", "Usage: orbset-export [OPTION]... [DECK]"},
       {{"--version"}, 0, "", "orbset-export "},
+      {{"--json", "-"}, 0, "", "{\"block\":1,\"title\":\"ETHYLENE\","},
       {{"--bogus"}, 2, "orbset-export: unrecognized option '--bogus'\nTry 'orbset-export --help'", ""},
       {{"-x"}, 2, "unrecognized option '-x'", ""},
       {{"--json"}, 2, "option '--json' requires an argument", ""},

@@ -40,6 +40,7 @@ const char* const usage_text =
     "  -m, --map=MAPFILE  the JSON Lines map orbset-deck wrote for DECK: atoms,\n"
     "                     elements, pi electrons and 2D coordinates of the centres\n"
     "  -j, --json=FILE    write JSON Lines, one object per block, to FILE\n"
+    "                     (standard output when FILE is -)\n"
     "  -c, --csv=DIR      write orbitals.csv, centres.csv and bonds.csv into DIR\n"
     "  -s, --svg=DIR      write one SVG picture per block into DIR\n"
     "  -h, --help         display this help and exit\n"
@@ -112,11 +113,11 @@ int run(const options& o) {
   // Output files are created before the first block, so that a path that
   // cannot be written stops the export before any work, and each appears
   // only when complete.
+  const bool to_stdout = (!o.json && !o.csv && !o.svg) || (o.json && *o.json == "-");
   std::unique_ptr<atomic_file> json_file;
-  if (o.json) json_file = std::make_unique<atomic_file>(*o.json);
+  if (o.json && !to_stdout) json_file = std::make_unique<atomic_file>(*o.json);
   if (o.csv) make_directory(*o.csv);
   if (o.svg) make_directory(*o.svg);
-  const bool to_stdout = !o.json && !o.csv && !o.svg;
 
   csv_tables tables;
   int status = status_ok;
