@@ -337,6 +337,39 @@ TEST(ExportCli, PicturesAreWellFormedRenderAndMarkEveryLevel) {
     EXPECT_EQ(render.err, "");
     EXPECT_GT(fs::file_size(w.path() / "picture.png"), 1000u);
   }
+  // No two texts overlap, judged by their boxes: 0.64 of the font size per
+  // character (DejaVu Sans digits advance 0.636 em; bold a tenth more),
+  // from 0.72 em above the baseline to 0.2 below. The bundled deck with its
+  // map adds naphthalene's crowded bridgeheads.
+  const ran bundled = export_in(w, {"--map", std::string(ORBSET_SOURCE_DIR) + "/examples/ORBSET.map",
+                                    "--svg", "bundled", std::string(ORBSET_SOURCE_DIR) + "/examples/ORBSET.DAT"});
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  const ran overlaps = python(w, R"(import glob, xml.dom.minidom as m
+for path in sorted(glob.glob('pictures/*.svg') + glob.glob('bundled/*.svg')):
+    boxes = []
+    for t in m.parse(path).getElementsByTagName('text'):
+        if t.getAttribute('transform'):
+            continue
+        s = ''.join(n.data for n in t.childNodes if n.nodeType == n.TEXT_NODE)
+        f, x, y = (float(t.getAttribute(a)) for a in ('font-size', 'x', 'y'))
+        w = len(s) * 0.64 * f * (1.1 if t.getAttribute('font-weight') == 'bold' else 1.0)
+        a = t.getAttribute('text-anchor')
+        x0 = x if a == 'start' else x - w / 2 if a == 'middle' else x - w
+        boxes.append((x0, x0 + w, y - 0.72 * f, y + 0.2 * f, s))
+    for i, p in enumerate(boxes):
+        for q in boxes[:i]:
+            if p[0] < q[1] and q[0] < p[1] and p[2] < q[3] and q[2] < p[3]:
+                print(path, repr(p[4]), 'overlaps', repr(q[4]))
+    print(path)
+)");
+  ASSERT_EQ(overlaps.status, 0) << overlaps.err;
+  EXPECT_EQ(overlaps.out,
+            "bundled/001-butadiene.svg\nbundled/002-allyl-radical.svg\nbundled/003-benzene.svg\n"
+            "bundled/004-pyridine-nitrogen-at-centre-1-h-n-0-5.svg\n"
+            "bundled/005-naphthalene-centres-9-and-10-are-the-bridgeheads.svg\n"
+            "pictures/001-one-centre-one-electron.svg\npictures/002-benzene-cation.svg\n"
+            "pictures/003-chain-of-20.svg\npictures/004-ring-of-20.svg\npictures/005-pyrrole.svg\n");
+
   // The molecule is drawn where the map gives coordinates for every centre.
   const std::string with_map = slurp(w.path() / "pictures" / names[4]);
   EXPECT_NE(with_map.find("class=\"lobe\""), std::string::npos);
