@@ -13,10 +13,10 @@ namespace orbset::exporter {
 
 namespace {
 
-// Sizes in SVG user units (pixels at 1:1). Text is estimated at 0.62 of the
-// font size per character, which DejaVu Sans and Arial do not exceed for
-// digits and capitals.
-constexpr double char_width = 0.62;
+// Sizes in SVG user units (pixels at 1:1). Text is sized at 0.64 of the
+// font size per character: the labels are mostly digits, which advance
+// 0.636 em in DejaVu Sans (Arial's are narrower).
+constexpr double char_width = 0.64;
 constexpr double label_font = 11;
 constexpr double label_step = 15;  // least distance between two label baselines
 constexpr double level_width = 34;
@@ -96,11 +96,16 @@ struct level_group {
   int electrons = 0;
 };
 
-std::vector<level_group> groups_of(const block_result& r) {
+// The levels as derive() grouped them: each degenerate group one level,
+// every other orbital a level of its own.
+std::vector<level_group> groups_of(const block_result& r, const derived& d) {
   std::vector<level_group> out;
   for (int k = 0; k < r.n; ++k) {
-    const bool join = k > 0 && std::fabs(static_cast<double>(r.energies[k]) - r.energies[k - 1]) <=
-                                   degenerate_tolerance;
+    // Orbital k + 1 joins the level of orbital k when one degenerate group
+    // holds both numbers.
+    const bool join = k > 0 && std::any_of(d.degenerate.begin(), d.degenerate.end(), [&](const auto& g) {
+      return std::find(g.begin(), g.end(), k) != g.end() && std::find(g.begin(), g.end(), k + 1) != g.end();
+    });
     if (!join) out.emplace_back();
     out.back().orbitals.push_back(k);
     out.back().electrons += r.occupation[k];
@@ -133,7 +138,7 @@ void electron(canvas& c, double x, double y, bool up, double half) {
 // The level diagram, from the top at plot_top; returns its right edge and
 // the bottom of its axis.
 std::pair<double, double> draw_levels(canvas& c, const block_result& r, const derived& d) {
-  const auto groups = groups_of(r);
+  const auto groups = groups_of(r, d);
   const std::size_t widest =
       std::max_element(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
         return a.orbitals.size() < b.orbitals.size();
