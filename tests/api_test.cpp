@@ -184,7 +184,6 @@ TEST(Api, Refusals) {
   } cases[] = {{chain(21, 2), "order 21"},
                {chain(0, 0), "order 0"},
                {chain(3, 7), "electron count 7"},
-               {chain(3, -1), "electron count -1"},
                {nan, "not finite"}};
   for (const auto& c : cases) {
     const block_result r = orbset::solve(c.in);

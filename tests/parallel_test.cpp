@@ -125,6 +125,24 @@ TEST(Parallel, EveryEndAsOnOneProcessor) {
   }
 }
 
+// The threads of a long run, one that ends normally and one that ends by a
+// trap, share nothing unguarded: built with ThreadSanitizer, whose findings
+// would land on standard error, this is its check of the parallel run.
+TEST(Parallel, ThreadsShareNothingUnguarded) {
+  const std::string decks[] = {ordinary(3000, 30),
+                               ordinary(1500, 31) + trap_block + ordinary(1500, 32)};
+  workdir normal, trapped;
+  normal.write("ORBSET.DAT", decks[0]);
+  trapped.write("ORBSET.DAT", decks[1]);
+  const ended a = run_on(normal, 0), b = run_on(trapped, 0);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.err, "");
+  EXPECT_EQ(b.signal, SIGFPE);
+  EXPECT_EQ(without_backtrace(b.err),
+            "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+            "operation.\n\nBacktrace for this error:\n");
+}
+
 // The two runs' reports are told apart by their first block's title.
 TEST(Parallel, TwoRunsInOneDirectoryLeaveOneWholeReport) {
   const std::string decks[] = {ordinary(4000, 20), "OTHER\n  2  2\n   0.\n   1.   0.\n" +

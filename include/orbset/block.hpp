@@ -16,7 +16,7 @@ inline constexpr int title_width = 68;
 struct block_input {
   std::string title;  // at most title_width characters
   int n = 0;          // order: centres and orbitals, 1 .. max_order
-  int ne = 0;         // electrons, 0 .. 2 n
+  int ne = 0;         // electrons, at most 2 n (a negative count fills no orbital)
   // h[i][j] for 0 <= j <= i < n: the lower triangle of the energy matrix,
   // diagonal included, as the matrix cards give it (row i + 1, column j + 1).
   // The upper triangle is ignored.
@@ -64,7 +64,8 @@ struct block_result {
 };
 
 // Computes one block with the same code as the orbset program. Never throws
-// for a bad block: a block whose order or electron count is out of range, or
+// for a bad block: a block whose order is outside 1 .. max_order or whose
+// electron count exceeds 2 n, or
 // whose matrix holds an infinity or a NaN beside a bond, ends refused; one
 // whose arithmetic traps ends with block_end::trap. The calling thread's
 // floating-point mode is set for the call and restored afterwards. Safe to

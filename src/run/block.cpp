@@ -49,9 +49,9 @@ block_result solve(const block_input& in) {
     r.reason = "order " + std::to_string(in.n) + " is outside 1 to " + std::to_string(max_order);
     return r;
   }
-  if (in.ne < 0 || in.ne > 2 * in.n) {
+  if (in.ne > 2 * in.n) {
     r.end = block_end::refused;
-    r.reason = "electron count " + std::to_string(in.ne) + " is outside 0 to " +
+    r.reason = "electron count " + std::to_string(in.ne) + " exceeds " +
                std::to_string(2 * in.n) + ", two for each of the " + std::to_string(in.n) +
                " orbitals";
     return r;
