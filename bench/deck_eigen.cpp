@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
-#include "eigen_plain.hpp"
 #include "kernels/eigen.hpp"
 #include "packed.hpp"
 
@@ -81,11 +80,11 @@ int main(int argc, char** argv) {
               d.blocks.size());
 
   pass(d, orbset::eigen);  // warm-up of caches and branch predictors
-  pass(d, bench::eigen_plain::eigen);
+  pass(d, orbset::eigen_plain);
   std::vector<double> prod, plain;
   for (int k = 0; k < repeats; ++k) {
     prod.push_back(pass(d, orbset::eigen));
-    plain.push_back(pass(d, bench::eigen_plain::eigen));
+    plain.push_back(pass(d, orbset::eigen_plain));
   }
   const stats p = summary(prod), q = summary(plain);
   line("eigen (product)", p, d.blocks.size());

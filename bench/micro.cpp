@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
-#include "eigen_plain.hpp"
 #include "kernels/eigen.hpp"
 #include "packed.hpp"
 #include "run/deck/deck.hpp"
@@ -99,7 +98,7 @@ void eigen_by_order(benchmark::State& state, solver f) {
 
 void BM_eigen(benchmark::State& state) { eigen_by_order(state, orbset::eigen); }
 void BM_eigen_plain(benchmark::State& state) {
-  eigen_by_order(state, bench::eigen_plain::eigen);
+  eigen_by_order(state, orbset::eigen_plain);
 }
 BENCHMARK(BM_eigen)->DenseRange(2, 20);
 BENCHMARK(BM_eigen_plain)->DenseRange(2, 20);

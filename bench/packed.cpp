@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 
-#include "eigen_plain.hpp"
 #include "kernels/eigen.hpp"
 #include "kernels/matvec.hpp"
 #include "run/deck/deck.hpp"
@@ -83,7 +82,7 @@ std::size_t check_identical(const packed_deck& d) {
     r2.v.fill(2.0f);
     eigen_counts c1, c2;
     orbset::eigen(a1, r1, n, 0, &c1);
-    eigen_plain::eigen(a2, r2, n, 0, &c2);
+    orbset::eigen_plain(a2, r2, n, 0, &c2);
     const std::size_t tri = static_cast<std::size_t>(n * (n + 1) / 2);
     const std::size_t sq = static_cast<std::size_t>(n * n);
     const bool same = std::memcmp(a1.v.data(), a2.v.data(), tri * sizeof(float)) == 0 &&
@@ -93,7 +92,7 @@ std::size_t check_identical(const packed_deck& d) {
     if (!same) {
       std::fprintf(stderr,
                    "FATAL: orbset::eigen and eigen_plain differ on block %zu (order %d): "
-                   "the product solver no longer gives the bits of the method\n",
+                   "the product solver no longer gives the bits of the plain form\n",
                    b + 1, n);
       std::abort();
     }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
+#include "fp_test.hpp"
+#include "headings.hpp"
 #include "kernels/eigen.hpp"
 #include "run/traced_matvec.hpp"
 #include "run/analysis/analysis.hpp"
@@ -20,8 +22,6 @@
 
 namespace orbset {
 namespace {
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // One block carried through matvec, eigen and the analysis, as the driver
 // does it, on a state that prepare may first fill with what earlier blocks
@@ -76,11 +76,11 @@ TEST(Analysis, TwoCentresTwoElectrons) {
   EXPECT_EQ(b.s.p(2, 2), 0x1.fffffep-1f);
   EXPECT_EQ(b.s.el, 2.0f);
   const std::vector<std::string> want = {
-      "0ENERGY EIGENVALUES", "  -1.0000  1.0000", "0TOTAL ENERGY =   -2.000000",
-      "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)",
+      test::energy_head, "  -1.0000  1.0000", test::total_head + "   -2.000000",
+      test::eigen_head,
       "           2", "   0.7071  0.7071", "  -0.7071  0.7071",
-      "0BOND  ORDER / ELECTRON POPULATION MATRIX", "   1.0000", "   1.0000  1.0000",
-      "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =  2.000000"};
+      test::bond_head, "   1.0000", "   1.0000  1.0000",
+      test::sum_head + "  2.000000"};
   // The first line is the trace of the packing call made before the analysis.
   EXPECT_EQ(std::vector<std::string>(b.lines.begin() + 1, b.lines.end()), want);
 }
@@ -105,21 +105,21 @@ TEST(Analysis, ChainOfFourMasksTheUnbondedEnds) {
   EXPECT_EQ(bits(b.s.p(3, 1)), 0u);
   EXPECT_EQ(bits(b.s.p(4, 2)), 0u);
   const std::vector<std::string> want = {
-      "0ENERGY EIGENVALUES",
+      test::energy_head,
       "  -1.6180 -0.6180  0.6180  1.6180",
-      "0TOTAL ENERGY =   -4.472136",
-      "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)",
+      test::total_head + "   -4.472136",
+      test::eigen_head,
       "           4",
       "   0.3717  0.6015  0.6015  0.3717",
       "  -0.6015 -0.3717  0.3717  0.6015",
       "   0.6015 -0.3717 -0.3717  0.6015",
       "  -0.3717  0.6015 -0.6015  0.3717",
-      "0BOND  ORDER / ELECTRON POPULATION MATRIX",
+      test::bond_head,
       "   1.0000",
       "   0.8944  1.0000",
       "   0.0000  0.4472  1.0000",
       "  -0.0000  0.0000  0.8944  1.0000",
-      "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =  4.000000"};
+      test::sum_head + "  4.000000"};
   EXPECT_EQ(std::vector<std::string>(b.lines.begin() + 1, b.lines.end()), want);
 }
 

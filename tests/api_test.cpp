@@ -96,9 +96,9 @@ TEST(Api, ValuesAreThoseBehindTheReport) {
     EXPECT_EQ(lines[find("0ENERGY EIGENVALUES") + 1], row(r.energies, n, 1, 8, 4));
     EXPECT_EQ(lines[find("0TOTAL ENERGY =")], "0TOTAL ENERGY =" + field(r.total_energy, 12, 6));
     const std::size_t c = find("0EIGENVECTOR MATRIX") + 2;  // after the order line
-    for (int k = 0; k < n; ++k) EXPECT_EQ(lines[c + k], row(r.coefficients[k], n, 1, 8, 4));
+    for (int k = 0; k < n; ++k) EXPECT_EQ(lines[c + static_cast<std::size_t>(k)], row(r.coefficients[k], n, 1, 8, 4));
     const std::size_t p = find("0BOND  ORDER");
-    for (int i = 0; i < n; ++i) EXPECT_EQ(lines[p + 1 + i], row(r.bond_orders[i], i + 1, 1, 8, 4));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(lines[p + 1 + static_cast<std::size_t>(i)], row(r.bond_orders[i], i + 1, 1, 8, 4));
     EXPECT_EQ(lines[find("0SUM OF DIAGONAL")],
               "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =" + field(r.electron_sum, 10, 6));
     for (int i = 0; i < n; ++i)

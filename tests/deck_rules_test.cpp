@@ -21,48 +21,7 @@
 namespace orbset::test {
 namespace {
 
-using lines = std::vector<std::string>;
-
 const std::string T = pad("T");
-const std::string input_head = "0INPUT ENERGY MATRIX";
-const std::string eigen_head =
-    "0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)";
-const std::string bond_head = "0BOND  ORDER / ELECTRON POPULATION MATRIX";
-const std::string sum_head = "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =";
-
-// A block of one centre: its eigenvalue is the value read, its energy the
-// negation, its only coefficient 1, and its population the electron count.
-// echo, energy and total are the fields of the value read, of the energy and
-// of the total energy.
-lines one_centre(const std::string& title, int ne, const std::string& echo,
-                 const std::string& energy, const std::string& total) {
-  const std::string pop[] = {"  0.0000", "  1.0000", "  2.0000"};
-  const std::string sum[] = {"  0.000000", "  1.000000", "  2.000000"};
-  return {"1",
-          " HUECKEL CALCULATION ON" + title,
-          "0ORDER = 1;    NO.OF ELECTS = " + std::to_string(ne),
-          input_head,
-          " " + echo,
-          "           1",
-          "0ENERGY EIGENVALUES",
-          " " + energy,
-          "0TOTAL ENERGY =" + total,
-          eigen_head,
-          "           1",
-          "   1.0000",
-          bond_head,
-          " " + pop[ne],
-          sum_head + sum[ne],
-          "0END OF " + title};
-}
-
-// Marker lines, the blocks, and the closing lines of a normal stop.
-std::string whole(std::initializer_list<lines> blocks) {
-  std::string s = markers();
-  for (const auto& b : blocks)
-    for (const auto& l : b) s += l + "\r\n";
-  return s + crlf({"", "", "", "     THAT'S YER LOT, MATE!"});
-}
 
 // The report cut at its CR LF line ends; a tail without one is kept as a
 // last line so that it cannot go unnoticed.
@@ -117,10 +76,10 @@ TEST(DeckRules, OrderCardFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
-    const auto r = run_deck("T\n" + std::string(c.card) + "\n" + std::string(c.n, '\n'));
+    const auto r = run_deck("T\n" + std::string(c.card) + "\n" + std::string(static_cast<std::size_t>(c.n), '\n'));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    lines want = {"1", " HUECKEL CALCULATION ON" + T, c.order, input_head};
+    lines want = heading("T", c.order);
     for (int i = 1; i <= c.n; ++i) want.push_back(zeros(i));
     want.push_back(trace(c.n));
     EXPECT_EQ(first_block_head(r.report, want.size()), want);
@@ -142,8 +101,7 @@ TEST(DeckRules, OrderCardValuesBeyondTheLimits) {
     SCOPED_TRACE(c.card);
     const auto r = run_deck("T\n" + std::string(c.card) + "\n");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "orbset: while checking the order card of ORBSET.DAT, line 2\n"
-                     "Run-time error: " + std::string(c.why) + "\n");
+    EXPECT_EQ(r.err, error_stop("while checking the order card of ORBSET.DAT, line 2", c.why));
     EXPECT_EQ(r.report, markers());
   }
 }
@@ -228,8 +186,7 @@ TEST(DeckRules, MatrixCardValuesEchoed) {
     const auto r = run_deck("T\n  " + std::to_string(c.n) + "  0\n" + c.cards);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, c.err);
-    lines want = {"1", " HUECKEL CALCULATION ON" + T,
-                  "0ORDER = " + std::to_string(c.n) + ";    NO.OF ELECTS = 0", input_head};
+    lines want = heading("T", c.n, 0);
     want.insert(want.end(), c.echo.begin(), c.echo.end());
     want.push_back(trace(c.n));
     EXPECT_EQ(first_block_head(r.report, want.size()), want);
@@ -451,8 +408,8 @@ TEST(DeckReader, InPlaceReadsAsByteByByte) {
       deck bytes(source.fd(), true);
       return transcript(bytes, plan);
     }();
-    deck whole(d.data(), d.size());
-    const std::string got = transcript(whole, plan);
+    deck in_place(d.data(), d.size());
+    const std::string got = transcript(in_place, plan);
     if (got != want && ++failures <= 5) {
       std::string shown;
       for (const char c : d)

@@ -44,32 +44,15 @@ packed ring(int n) {
   return p;
 }
 
-// Runs the solver with vectors on p and returns its counts.
-eigen_counts solve(packed& p, vec400& r) {
-  eigen_counts c;
-  eigen(p.a, r, p.n, 0, &c);
-  return c;
-}
-
 using Eigen = fp_test;
 
-TEST_F(Eigen, TwoCentresBitForBit) {
-  packed p({0.0f, 0.0f}, {{{1, 2}, 1.0f}});
-  vec400 r;
-  eigen_counts c;
-  eigen(p.a, r, 2, 0, &c);
-  EXPECT_EQ(bits(p.a(1)), bits(1.0f));
-  EXPECT_EQ(bits(p.a(3)), bits(-1.0f));
-  EXPECT_EQ(bits(p.a(2)), bits(0x3p-25f));  // the residue of the one rotation
-  // 0x3F3504F4 and 0x3F3504F3 are the floats just above and below 1/sqrt(2).
-  EXPECT_EQ(bits(r(1)), 0x3F3504F4u);
-  EXPECT_EQ(bits(r(2)), 0x3F3504F3u);
-  EXPECT_EQ(bits(r(3)), 0xBF3504F3u);
-  EXPECT_EQ(bits(r(4)), 0x3F3504F4u);
-  EXPECT_EQ(c.levels, 21);
-  EXPECT_EQ(c.sweeps, 22);
-  EXPECT_EQ(c.rotations, 1);
-}
+// The plain solver and the one the run calls (the scheduled form, where the
+// machine has it): every case below holds for both.
+struct form {
+  const char* name;
+  eigen_fn solve;
+};
+const form forms[] = {{"plain", eigen_plain}, {"run's", eigen}};
 
 void expect_columns(const vec400& r, int n, const std::vector<std::vector<double>>& cols, double tol) {
   for (int k = 1; k <= n; ++k)
@@ -78,42 +61,70 @@ void expect_columns(const vec400& r, int n, const std::vector<std::vector<double
           << "vector " << k << " component " << i;
 }
 
-TEST_F(Eigen, ChainOfFour) {
-  packed p = chain(4);
-  vec400 r;
-  const eigen_counts c = solve(p, r);
-  EXPECT_EQ(c.levels, 11);
-  EXPECT_EQ(c.sweeps, 21);
-  EXPECT_EQ(c.rotations, 19);
-  // 2 cos(k pi / 5): the golden ratio and its inverse.
-  const double phi = (1 + std::sqrt(5.0)) / 2;
-  const double want[] = {phi, phi - 1, 1 - phi, -phi};
-  for (int k = 1; k <= 4; ++k) EXPECT_NEAR(p.a(pos(k, k)), want[k - 1], 1e-6);
-  expect_columns(r, 4,
-                 {{0.3717, 0.6015, 0.6015, 0.3717},
-                  {-0.6015, -0.3717, 0.3717, 0.6015},
-                  {0.6015, -0.3717, -0.3717, 0.6015},
-                  {-0.3717, 0.6015, -0.6015, 0.3717}},
-                 0.5e-4);
-}
+// Matrices whose spectra are known in closed form, with the work the
+// threshold levels take and, where the arithmetic fixes them, exact bits.
+struct known_case {
+  const char* name;
+  packed matrix;
+  int levels, sweeps, rotations;
+  std::vector<float> values;                 // descending
+  double value_tol;                          // 0: bit for bit
+  std::vector<std::vector<double>> vectors;  // to four decimals
+  std::vector<std::pair<int, std::uint32_t>> a_bits, r_bits;  // (position, bits)
+};
 
-TEST_F(Eigen, RingOfSixKeepsItsDegeneratePairsApart) {
-  packed p = ring(6);
-  vec400 r;
-  const eigen_counts c = solve(p, r);
-  EXPECT_EQ(c.levels, 9);
-  EXPECT_EQ(c.sweeps, 18);
-  EXPECT_EQ(c.rotations, 41);
-  const float want[] = {1.9999996f, 1.0f, 0.99999994f, -0.99999976f, -1.0f, -2.0f};
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(bits(p.a(pos(k, k))), bits(want[k - 1])) << k;
-  expect_columns(r, 6,
-                 {{0.4082, 0.4082, 0.4082, 0.4082, 0.4082, 0.4082},
-                  {0.1037, -0.4400, -0.5437, -0.1037, 0.4400, 0.5437},
-                  {-0.5680, -0.3738, 0.1942, 0.5680, 0.3738, -0.1942},
-                  {-0.2888, -0.2885, 0.5774, -0.2888, -0.2885, 0.5774},
-                  {0.4999, -0.5001, 0.0001, 0.4999, -0.5001, 0.0001},
-                  {-0.4082, 0.4082, -0.4082, 0.4082, -0.4082, 0.4082}},
-                 0.5e-4);
+TEST_F(Eigen, KnownSpectra) {
+  // 2 cos(k pi / 5): the golden ratio and its inverse.
+  const float phi = static_cast<float>((1 + std::sqrt(5.0)) / 2);
+  const known_case cases[] = {
+      // One rotation with x = 0 makes the pair exactly +1 and -1; sin and cos
+      // are the floats just below and above 1/sqrt(2) (0x3F3504F3 and
+      // 0x3F3504F4), and position 2 keeps the residue 3 2^-25.
+      {"two centres", packed({0.0f, 0.0f}, {{{1, 2}, 1.0f}}), 21, 22, 1, {1.0f, -1.0f}, 0,
+       {{0.7071, 0.7071}, {-0.7071, 0.7071}},
+       {{2, 0x33C00000u}},
+       {{1, 0x3F3504F4u}, {2, 0x3F3504F3u}, {3, 0xBF3504F3u}, {4, 0x3F3504F4u}}},
+      {"chain of four", chain(4), 11, 21, 19, {phi, phi - 1, 1 - phi, -phi}, 1e-6,
+       {{0.3717, 0.6015, 0.6015, 0.3717},
+        {-0.6015, -0.3717, 0.3717, 0.6015},
+        {0.6015, -0.3717, -0.3717, 0.6015},
+        {-0.3717, 0.6015, -0.6015, 0.3717}},
+       {},
+       {}},
+      // Each member of a degenerate pair is a value of its own, and their
+      // order follows from it.
+      {"ring of six", ring(6), 9, 18, 41, {1.9999996f, 1.0f, 0.99999994f, -0.99999976f, -1.0f, -2.0f}, 0,
+       {{0.4082, 0.4082, 0.4082, 0.4082, 0.4082, 0.4082},
+        {0.1037, -0.4400, -0.5437, -0.1037, 0.4400, 0.5437},
+        {-0.5680, -0.3738, 0.1942, 0.5680, 0.3738, -0.1942},
+        {-0.2888, -0.2885, 0.5774, -0.2888, -0.2885, 0.5774},
+        {0.4999, -0.5001, 0.0001, 0.4999, -0.5001, 0.0001},
+        {-0.4082, 0.4082, -0.4082, 0.4082, -0.4082, 0.4082}},
+       {},
+       {}},
+  };
+  for (const form& f : forms)
+    for (const known_case& kc : cases) {
+      SCOPED_TRACE(std::string(kc.name) + ", " + f.name + " solver");
+      packed p = kc.matrix;
+      vec400 r;
+      eigen_counts c;
+      f.solve(p.a, r, p.n, 0, &c);
+      EXPECT_EQ(c.levels, kc.levels);
+      EXPECT_EQ(c.sweeps, kc.sweeps);
+      EXPECT_EQ(c.rotations, kc.rotations);
+      for (int k = 1; k <= p.n; ++k) {
+        const float want = kc.values[static_cast<std::size_t>(k - 1)];
+        if (kc.value_tol == 0) {
+          EXPECT_EQ(bits(p.a(pos(k, k))), bits(want)) << "value " << k;
+        } else {
+          EXPECT_NEAR(p.a(pos(k, k)), want, kc.value_tol) << "value " << k;
+        }
+      }
+      expect_columns(r, p.n, kc.vectors, 0.5e-4);
+      for (const auto& [at, want] : kc.a_bits) EXPECT_EQ(bits(p.a(at)), want) << "a(" << at << ")";
+      for (const auto& [at, want] : kc.r_bits) EXPECT_EQ(bits(r(at)), want) << "r(" << at << ")";
+    }
 }
 
 // anrmx is about 1e-6/n of the first norm, so the number of threshold levels
@@ -157,48 +168,56 @@ TEST_F(Eigen, ExchangeSortOrderAmongEqualValues) {
       {{1, 3, 3}, {3, 3, 1}, {2, 3, 1}},
       {{5, 5, 5}, {5, 5, 5}, {1, 2, 3}},
   };
-  for (const auto& sc : cases) {
-    packed p(sc.diag);
-    vec400 r;
-    eigen_counts c;
-    eigen(p.a, r, 3, 0, &c);
-    EXPECT_EQ(c.rotations, 0);
-    for (int k = 1; k <= 3; ++k) {
-      EXPECT_EQ(p.a(pos(k, k)), sc.values[static_cast<std::size_t>(k - 1)]);
-      for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(r((k - 1) * 3 + i), i == sc.units[static_cast<std::size_t>(k - 1)] ? 1.0f : 0.0f)
-            << "diag " << sc.diag[0] << sc.diag[1] << sc.diag[2] << " column " << k << " row " << i;
+  for (const form& f : forms)
+    for (const auto& sc : cases) {
+      SCOPED_TRACE(f.name);
+      packed p(sc.diag);
+      vec400 r;
+      eigen_counts c;
+      f.solve(p.a, r, 3, 0, &c);
+      EXPECT_EQ(c.rotations, 0);
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(p.a(pos(k, k)), sc.values[static_cast<std::size_t>(k - 1)]);
+        for (int i = 1; i <= 3; ++i)
+          EXPECT_EQ(r((k - 1) * 3 + i), i == sc.units[static_cast<std::size_t>(k - 1)] ? 1.0f : 0.0f)
+              << "diag " << sc.diag[0] << sc.diag[1] << sc.diag[2] << " column " << k << " row " << i;
+      }
     }
-  }
 }
 
 TEST_F(Eigen, ValuesOnlyLeavesVectorsAloneAndGivesTheSameBits) {
-  packed with = ring(6), without = ring(6);
-  vec400 r, untouched;
-  for (int k = 1; k <= 400; ++k) untouched(k) = static_cast<float>(k);
-  vec400 r2 = untouched;
-  eigen(with.a, r, 6, 0);
-  eigen(without.a, r2, 6, 1);
-  for (int k = 1; k <= 21; ++k) EXPECT_EQ(bits(with.a(k)), bits(without.a(k))) << k;
-  for (int k = 1; k <= 400; ++k) EXPECT_EQ(bits(r2(k)), bits(untouched(k))) << k;
+  for (const form& f : forms) {
+    SCOPED_TRACE(f.name);
+    packed with = ring(6), without = ring(6);
+    vec400 r, untouched;
+    for (int k = 1; k <= 400; ++k) untouched(k) = static_cast<float>(k);
+    vec400 r2 = untouched;
+    f.solve(with.a, r, 6, 0, nullptr);
+    f.solve(without.a, r2, 6, 1, nullptr);
+    for (int k = 1; k <= 21; ++k) EXPECT_EQ(bits(with.a(k)), bits(without.a(k))) << k;
+    for (int k = 1; k <= 400; ++k) EXPECT_EQ(bits(r2(k)), bits(untouched(k))) << k;
+  }
 }
 
 TEST_F(Eigen, SmallOrders) {
-  packed one({-0.75f});
-  vec400 r;
-  r(2) = 9.0f;
-  eigen(one.a, r, 1, 0);
-  EXPECT_EQ(one.a(1), -0.75f);
-  EXPECT_EQ(r(1), 1.0f);
-  EXPECT_EQ(r(2), 9.0f);  // positions beyond n*n are never touched
+  for (const form& f : forms) {
+    SCOPED_TRACE(f.name);
+    packed one({-0.75f});
+    vec400 r;
+    r(2) = 9.0f;
+    f.solve(one.a, r, 1, 0, nullptr);
+    EXPECT_EQ(one.a(1), -0.75f);
+    EXPECT_EQ(r(1), 1.0f);
+    EXPECT_EQ(r(2), 9.0f);  // positions beyond n*n are never touched
 
-  for (int n : {0, -3}) {
-    vec400 a, v;
-    a(1) = 4.0f;
-    v(1) = 5.0f;
-    eigen(a, v, n, 0);
-    EXPECT_EQ(a(1), 4.0f);
-    EXPECT_EQ(v(1), 5.0f);
+    for (int n : {0, -3}) {
+      vec400 a, v;
+      a(1) = 4.0f;
+      v(1) = 5.0f;
+      f.solve(a, v, n, 0, nullptr);
+      EXPECT_EQ(a(1), 4.0f);
+      EXPECT_EQ(v(1), 5.0f);
+    }
   }
 }
 

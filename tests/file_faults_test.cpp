@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string& deck2 = worked_deck;
 
-std::string stop(const std::string& where, const std::string& why) {
-  return "orbset: " + where + "\nRun-time error: " + why + "\n";
-}
-
 unsigned mode_of(const fs::path& p) {
   struct stat sb {};
   if (::lstat(p.c_str(), &sb) != 0) return ~0u;
@@ -60,7 +56,7 @@ std::ostream& operator<<(std::ostream& os, const fault& f) { return os << f.name
 const fault faults[] = {
     {"DeckIsDirectory", false,
      [](const workdir& w) { fs::create_directory(w.file("ORBSET.DAT")); }, 2,
-     stop("while opening the input deck ORBSET.DAT", "'ORBSET.DAT' is a directory"),
+     error_stop("while opening the input deck ORBSET.DAT", "'ORBSET.DAT' is a directory"),
      [](const workdir& w) {
        EXPECT_TRUE(fs::is_empty(w.file("ORBSET.DAT")));
        EXPECT_FALSE(w.exists("ORBSET.OUT"));
@@ -69,7 +65,7 @@ const fault faults[] = {
     // file neither exists nor can be made.
     {"DeckDanglingLinkIntoNothing", false,
      [](const workdir& w) { fs::create_symlink("nowhere/ORBSET.DAT", w.file("ORBSET.DAT")); }, 2,
-     stop("while opening the input deck ORBSET.DAT", "File 'ORBSET.DAT' does not exist"),
+     error_stop("while opening the input deck ORBSET.DAT", "File 'ORBSET.DAT' does not exist"),
      [](const workdir& w) {
        EXPECT_FALSE(fs::exists(w.file("nowhere")));
        EXPECT_FALSE(w.exists("ORBSET.OUT"));
@@ -77,7 +73,7 @@ const fault faults[] = {
     // Write access only: the open rule falls back to writing, without
     // cutting the deck, and the first card cannot be read.
     {"DeckWriteOnly", true, [](const workdir& w) { put(w, "ORBSET.DAT", deck2, 0200); }, 2,
-     stop("while reading the title card of ORBSET.DAT", "Cannot read from file opened for WRITE"),
+     error_stop("while reading the title card of ORBSET.DAT", "Cannot read from file opened for WRITE"),
      [](const workdir& w) {
        EXPECT_EQ(w.read("ORBSET.OUT"), markers());
        EXPECT_EQ(mode_of(w.file("ORBSET.DAT")), 0200u);
@@ -85,20 +81,20 @@ const fault faults[] = {
        EXPECT_EQ(w.read("ORBSET.DAT"), deck2);
      }},
     {"DeckNoAccessNoReport", true, [](const workdir& w) { put(w, "ORBSET.DAT", deck2, 0); }, 2,
-     stop("while opening the input deck ORBSET.DAT", "Permission denied trying to open file 'ORBSET.DAT'"),
+     error_stop("while opening the input deck ORBSET.DAT", "Permission denied trying to open file 'ORBSET.DAT'"),
      [](const workdir& w) { EXPECT_FALSE(w.exists("ORBSET.OUT")); }},
     {"DeckNoAccessOldReport", true,
      [](const workdir& w) {
        put(w, "ORBSET.DAT", deck2, 0);
        put(w, "ORBSET.OUT", old_text, 0644);
      },
-     2, stop("while opening the input deck ORBSET.DAT", "Permission denied trying to open file 'ORBSET.DAT'"),
+     2, error_stop("while opening the input deck ORBSET.DAT", "Permission denied trying to open file 'ORBSET.DAT'"),
      [](const workdir& w) { EXPECT_EQ(w.read("ORBSET.OUT"), old_text); }},
     // Not there, and the directory refuses a new file: every step of the
     // open rule is denied.
     {"DeckMissingInLockedDirectory", true,
      [](const workdir& w) { fs::permissions(w.path(), fs::perms(0555)); }, 2,
-     stop("while opening the input deck ORBSET.DAT", "Permission denied trying to open file 'ORBSET.DAT'"),
+     error_stop("while opening the input deck ORBSET.DAT", "Permission denied trying to open file 'ORBSET.DAT'"),
      [](const workdir& w) {
        fs::permissions(w.path(), fs::perms::all);
        EXPECT_FALSE(w.exists("ORBSET.DAT"));
@@ -115,7 +111,7 @@ const fault faults[] = {
        put(w, "ORBSET.DAT", deck2, 0644);
        put(w, "ORBSET.OUT", old_text, 0444);
      },
-     2, stop("while writing the first marker line of ORBSET.OUT", "Cannot write to file opened for READ"),
+     2, error_stop("while writing the first marker line of ORBSET.OUT", "Cannot write to file opened for READ"),
      [](const workdir& w) {
        EXPECT_EQ(w.read("ORBSET.OUT"), old_text);
        EXPECT_EQ(mode_of(w.file("ORBSET.OUT")), 0444u);
@@ -125,7 +121,7 @@ const fault faults[] = {
        put(w, "ORBSET.DAT", deck2, 0644);
        fs::permissions(w.path(), fs::perms(0555));
      },
-     2, stop("while opening the report ORBSET.OUT", "Permission denied trying to open file 'ORBSET.OUT'"),
+     2, error_stop("while opening the report ORBSET.OUT", "Permission denied trying to open file 'ORBSET.OUT'"),
      [](const workdir& w) {
        fs::permissions(w.path(), fs::perms::all);
        EXPECT_FALSE(w.exists("ORBSET.OUT"));
@@ -136,7 +132,7 @@ const fault faults[] = {
        w.write("ORBSET.DAT", deck2);
        fs::create_directory(w.file("ORBSET.OUT"));
      },
-     2, stop("while opening the report ORBSET.OUT", "'ORBSET.OUT' is a directory"),
+     2, error_stop("while opening the report ORBSET.OUT", "'ORBSET.OUT' is a directory"),
      [](const workdir& w) {
        EXPECT_TRUE(fs::is_empty(w.file("ORBSET.OUT")));
        EXPECT_EQ(w.read("ORBSET.DAT"), deck2);
@@ -147,7 +143,7 @@ const fault faults[] = {
        w.write("ORBSET.DAT", deck2);
        fs::create_symlink("/dev/full", w.file("ORBSET.OUT"));
      },
-     2, stop("while writing the report ORBSET.OUT", "No space left on device"),
+     2, error_stop("while writing the report ORBSET.OUT", "No space left on device"),
      [](const workdir& w) {
        EXPECT_TRUE(fs::is_symlink(w.file("ORBSET.OUT")));
        EXPECT_EQ(fs::read_symlink(w.file("ORBSET.OUT")), "/dev/full");
@@ -179,7 +175,7 @@ TEST_P(FileFaults, StderrStatusAndFilesAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, FileFaults, ::testing::ValuesIn(faults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A missing deck is created empty, readable and writable by its owner alone
 // whatever the umask allows, and the run is that of an empty deck.

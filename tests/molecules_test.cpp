@@ -2,6 +2,7 @@
 // results (energies in units of beta, bond orders), not against our output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -70,7 +71,10 @@ std::map<std::string, reported> blocks_of(const std::string& report) {
   return out;
 }
 
-double bond(const reported& b, int i, int j) { return i > j ? b.p[i - 1][j - 1] : b.p[j - 1][i - 1]; }
+double bond(const reported& b, int i, int j) {
+  const auto hi = static_cast<std::size_t>(std::max(i, j) - 1), lo = static_cast<std::size_t>(std::min(i, j) - 1);
+  return b.p[hi][lo];
+}
 
 class Molecules : public ::testing::Test {
  protected:
@@ -144,10 +148,10 @@ TEST(LargeOrders, RingOfEighteenWrapsItsRows) {
   ASSERT_EQ(r.status, 0);
   const auto lines = lines_of(r.report);
   std::size_t at = 0;
-  while (lines[at] != "0ENERGY EIGENVALUES") ++at;
+  while (lines[at] != energy_head) ++at;
   EXPECT_EQ(lines[at + 1].size(), 129u);
   EXPECT_EQ(lines[at + 2].size(), 17u);  // one blank, two fields
-  EXPECT_EQ(lines[at + 3].substr(0, 15), "0TOTAL ENERGY =");
+  EXPECT_EQ(lines[at + 3].substr(0, 15), total_head);
 
   // Ring energies -2 cos(2 pi k / n), increasing.
   std::vector<double> want;
@@ -157,7 +161,7 @@ TEST(LargeOrders, RingOfEighteenWrapsItsRows) {
   auto got = fields8(lines, pos, n);
   for (int k = 0; k < n; ++k) EXPECT_NEAR(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)], 1e-4);
 
-  while (lines[at] != "0BOND  ORDER / ELECTRON POPULATION MATRIX") ++at;
+  while (lines[at] != bond_head) ++at;
   // Rows 1..16 take one line; rows 17 and 18 wrap after 16 fields.
   EXPECT_EQ(lines[at + 16].size(), 1u + 8 * 16);
   EXPECT_EQ(lines[at + 17].size(), 129u);

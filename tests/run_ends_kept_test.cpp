@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,11 +21,6 @@ namespace {
 // What the report writer holds before it must write out.
 constexpr std::size_t report_buffer = 64 * 1024;
 
-
-std::string two(int v) {
-  const std::string s = std::to_string(v);
-  return std::string(2 - s.size(), ' ') + s;
-}
 
 // A chain of 20 centres, neighbours bonded with 1: 22 deck lines and about
 // 7 KB of report, so that a dozen blocks overflow the report's buffer.
@@ -60,19 +53,7 @@ std::string chains(int count) {
   return deck;
 }
 
-// The lines a block writes before its first matrix card.
-std::vector<std::string> heading(const std::string& title, int n, int ne) {
-  return {"1", " HUECKEL CALCULATION ON" + pad(title), "0ORDER =" + two(n) + ";    NO.OF ELECTS =" + two(ne),
-          "0INPUT ENERGY MATRIX"};
-}
-
-std::string lines(const std::vector<std::string>& ls) {
-  std::string s;
-  for (const auto& l : ls) s += l + "\r\n";
-  return s;
-}
-
-const std::string tail = crlf({"", "", "", "     THAT'S YER LOT, MATE!"});
+const std::string tail = text({closing});
 
 // The report of the first `count` chains, run on their own, without the
 // lines that only the normal stop writes.
@@ -89,39 +70,19 @@ std::string before(int count) {
   return r.report.substr(0, body);
 }
 
-std::string stop(const std::string& where, const std::string& why) {
-  return "orbset: " + where + "\nRun-time error: " + why + "\n";
-}
-
-const std::string sigfpe_head =
-    "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic operation.\n"
-    "\nBacktrace for this error:\n";
-
-// Numbered frames "#K  0xADDR in NAME", innermost first, through eigen, the
-// block loop and main.
-void expect_backtrace(const std::string& frames) {
-  std::istringstream in(frames);
-  std::string line;
-  std::vector<std::string> names;
-  while (std::getline(in, line)) {
-    const std::string number = "#" + std::to_string(names.size()) + "  0x";
-    ASSERT_EQ(line.substr(0, number.size()), number) << line;
-    const std::size_t in_at = line.find(" in ", number.size());
-    ASSERT_NE(in_at, std::string::npos) << line;
-    const std::string addr = line.substr(number.size(), in_at - number.size());
-    EXPECT_TRUE(!addr.empty() && addr.find_first_not_of("0123456789abcdef") == std::string::npos) << line;
-    names.push_back(line.substr(in_at + 4));
-    EXPECT_FALSE(names.back().empty()) << line;
-  }
+// A signal end's backtrace runs through eigen, the block loop and main,
+// innermost first.
+void expect_backtrace(const result& r) {
+  const std::vector<std::string> names = expect_signal_end(r);
   const auto at = [&](const std::string& prefix) {
     for (std::size_t i = 0; i < names.size(); ++i)
       if (names[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
     return -1;
   };
   const int eig = at("orbset::eigen("), blk = at("orbset::blocks("), top = at("main");
-  EXPECT_GE(eig, 0) << frames;
-  EXPECT_GT(blk, eig) << frames;
-  EXPECT_GT(top, blk) << frames;
+  EXPECT_GE(eig, 0) << r.err;
+  EXPECT_GT(blk, eig) << r.err;
+  EXPECT_GT(top, blk) << r.err;
 }
 
 enum class end_kind { error_stop, signal_end, refusal };
@@ -168,7 +129,7 @@ TEST_P(LateEnd, ReportKeepsEveryLineWrittenBefore) {
       deck += chain_card(6);
       more = heading("BAD FIELD", 20, 20);
       for (int i = 1; i <= 4; ++i) more.push_back(chain_echo(i));
-      err = stop("while reading matrix card 5 of ORBSET.DAT, line " + std::to_string(first + 6) +
+      err = error_stop("while reading matrix card 5 of ORBSET.DAT, line " + std::to_string(first + 6) +
                      ", columns 6-10",
                  "Bad value during floating point read");
       break;
@@ -183,7 +144,7 @@ TEST_P(LateEnd, ReportKeepsEveryLineWrittenBefore) {
       more = heading("NOT FINITE", 2, 2);
       more.insert(more.end(), {"   0.00", "    Inf  0.00", "           2"});
       const std::string b = std::to_string(c.earlier + 1);
-      err = stop("while diagonalising block " + b + " of ORBSET.DAT, lines " + std::to_string(first) + "-" +
+      err = error_stop("while diagonalising block " + b + " of ORBSET.DAT, lines " + std::to_string(first) + "-" +
                      std::to_string(first + 3),
                  "Block " + b + ": a matrix element is not finite, so the eigen-solver cannot converge");
       break;
@@ -195,20 +156,18 @@ TEST_P(LateEnd, ReportKeepsEveryLineWrittenBefore) {
   const result r = run_deck(deck);
   EXPECT_EQ(r.out, "");
   if (c.kind == end_kind::signal_end) {
-    EXPECT_EQ(r.signal, SIGFPE);
-    ASSERT_EQ(r.err.substr(0, sigfpe_head.size()), sigfpe_head);
-    expect_backtrace(r.err.substr(sigfpe_head.size()));
+    expect_backtrace(r);
   } else {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, err);
   }
-  EXPECT_EQ(r.report.size(), kept.size() + lines(more).size());
-  EXPECT_TRUE(r.report == kept + lines(more)) << "report differs from the lines written before the end";
+  EXPECT_EQ(r.report.size(), kept.size() + text({more}).size());
+  EXPECT_TRUE(r.report == kept + text({more})) << "report differs from the lines written before the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LateEnd, ::testing::ValuesIn(late_ends),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Twelve equal chains that differ only in their titles: the report is the
 // marker lines, the section of one chain twelve times, each under its own

@@ -100,6 +100,27 @@ TEST_F(Turn, MidpointsThatDoubleAloneWouldRoundWrongly) {
   EXPECT_EQ(mismatches(p, q, 4, c, s), 0);
 }
 
+// Below the normal range a float's midpoints have fewer significant bits than
+// the double's test looks at: p c - q s = 2^-127 + 2^-150 + 2^-185 lies just
+// above the midpoint 2^-127 + 2^-150 between two subnormals and rounds up
+// (0x00400001), while its double drops the last term and would round to
+// even (0x00400000). With underflow masked that value is stored, not
+// trapped, so the vector form must not be the one to round it.
+TEST_F(Turn, SubnormalMidpointWithUnderflowMasked) {
+  fpquiet();
+  const sse_traps traps;  // mirrors the masks: nothing traps
+  const float c = 1.0f + 0x1p-23f, s = 0x1p-93f;
+  for (const int count : {1, 4, 6})
+    for (int at = 0; at < count; ++at) {
+      float p[6] = {1, 1, 1, 1, 1, 1}, q[6] = {1, 1, 1, 1, 1, 1};
+      p[at] = 0x1p-127f;
+      q[at] = -0x1p-92f;
+      EXPECT_EQ(mismatches(p, q, count, c, s), 0) << count << " pairs, subnormal at " << at;
+      turn_pairs(p, q, count, c, s);
+      EXPECT_EQ(bits(p[at]), 0x00400001u) << count << " pairs, subnormal at " << at;
+    }
+}
+
 // Turns count pairs whose pair number `at` gives (p, q); the others are
 // harmless. The process dies of SIGFPE if the turn traps, and exits with 0
 // otherwise.

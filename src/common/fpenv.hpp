@@ -44,7 +44,7 @@ inline float mul(const float& a, const float& b) {
   return p;
 }
 
-// a < b by the signalling comparison, as the method's relational tests are:
+// a < b by the signalling comparison, as the run's relational tests are:
 // a NaN operand raises the invalid flag (which the run's closing note then
 // lists) and makes the result false. Written out because a compiler may
 // pick the quiet comparison for a plain <, which raises nothing.
@@ -52,6 +52,14 @@ inline bool less(float a, float b) {
   bool above;
   asm volatile("comiss %1, %2" : "=@cca"(above) : "x"(a), "x"(b));  // b > a
   return above;
+}
+
+// a <= b by the signalling comparison, likewise: false, with the invalid
+// flag raised, when either is a NaN.
+inline bool less_equal(float a, float b) {
+  bool above_or_equal;
+  asm volatile("comiss %1, %2" : "=@ccae"(above_or_equal) : "x"(a), "x"(b));  // b >= a
+  return above_or_equal;
 }
 
 // Sticky exception flags, in the bit layout shared by the x87 status word and

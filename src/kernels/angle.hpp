@@ -19,8 +19,9 @@ struct angle {
 // into the next.
 using angle_fn = void (*)(angle& t, const vec400& a, int l, int m);
 
-// The formulas as the method writes them, in extended precision, each
-// result rounded to 32 bits where it is stored. Traps as put() does.
+// The angle's formulas in extended precision, each result rounded to 32 bits
+// where it is stored, scheduled for the x87 unit (put(), and the exact
+// products by SSE). Traps as put() does.
 void angle_ext(angle& t, const vec400& a, int l, int m);
 
 // The same bits by a shorter chain, for machines with AVX-512 (see the
@@ -32,7 +33,7 @@ void angle_avx512(angle& t, const vec400& a, int l, int m);
 bool has_avx512();
 
 // The one the solver calls: angle_avx512 where it can run, else angle_ext.
-// Tests set it to either, to check both against the plain transcription.
+// Tests set it to either, to check both against eigen_plain.
 extern angle_fn rotation_angle;
 
 }  // namespace orbset

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/fpenv.hpp"
+#include "common/midpoint.hpp"
 #include "kernels/angle.hpp"
 #include "kernels/angle_formulas.hpp"
 
@@ -40,30 +41,26 @@ namespace orbset {
 // So each double result d lies within 2^-40.2 |d| of the exact value of its
 // formula, and the extended result within 2^-62 of it. Rounding both to 32
 // bits can differ only if a midpoint between neighbouring floats lies
-// between them. The midpoints in d's binade are the doubles whose 29 low
-// fraction bits read 1 and 28 zeros; those outside the binade lie at least
-// 2^-25 |d| away. Where the 29 low bits of d are more than 2^16 units away
-// from that pattern (2^16 units of the last bit are at least 2^-37 |d|),
-// every value within the bound rounds as d does, and d is converted.
-// Otherwise, about once in 4000 values, the extended formula is evaluated
-// after all.
+// between them (common/midpoint.hpp). Where d is more than 2^16 units of
+// its last bit away from every midpoint (2^16 units are at least
+// 2^-37 |d|), every value within the bound rounds as d does, and d is
+// converted. Otherwise, about once in 4000 values, the extended formula is
+// evaluated after all.
 //
 // The ranges: y and sin lie in [-1, 1] and may be tiny. Below 2^-120 the
-// extended formula takes over, so that subnormal results and underflows
-// come from the x87 store exactly as before; a store there that traps does
+// extended formula takes over, so that subnormal results, whose midpoints
+// the test above does not see, and underflows come from the x87 store
+// exactly as before, whatever the trap mode; a store there that traps does
 // so before anything else happens (settle()). s is 0 or at least 2^-12 and
 // cos lies in [0.7, 1], so neither can leave the normal range.
 
 namespace {
 
-constexpr std::uint64_t low29 = 0x1FFFFFFF, midpoint = 0x10000000;
+// 2^16 units of the last bit are at least 2^-37 |d|, beyond the error bound.
 constexpr std::uint64_t margin = std::uint64_t{1} << 16;
 
 // d converts to the float that every value within 2^-37 |d| rounds to.
-inline bool clear_of_midpoints(double d) {
-  const std::uint64_t low = std::bit_cast<std::uint64_t>(d) & low29;
-  return low - midpoint + margin > 2 * margin;  // unsigned: |low - midpoint| > margin
-}
+inline bool clear_of_midpoints(double d) { return midpoint::clear_of_midpoints(d, margin); }
 
 // ... and its magnitude is at least 2^-120 (and finite).
 inline bool clear_and_normal(double d) {

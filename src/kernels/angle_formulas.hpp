@@ -1,5 +1,5 @@
-// The links of the angle's chain as the method writes them: each formula in
-// extended precision, its result rounded to 32 bits by put(). angle_ext is
+// The links of the angle's chain: each formula in extended precision, its
+// result rounded to 32 bits by put(). angle_ext is
 // made of them; angle_avx512 falls back on them near a midpoint.
 #pragma once
 
@@ -16,8 +16,8 @@ inline void y_of(float& y, float x, float alm) {
   put(y, (flip[x < 0] * alm) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
 }
 
-// The inner root, rounded to 32 bits before 1 is added to it: the one
-// intermediate rounding of the method.
+// The inner root, rounded to 32 bits before 1 is added to it: the one value
+// inside the angle's formulas rounded before its use.
 inline void s_of(float& s, float y) { put(s, __builtin_sqrtl(1.0L - ext{y} * y)); }
 
 inline void sin_of(float& sinx, float y, float s) {

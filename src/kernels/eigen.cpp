@@ -1,3 +1,16 @@
+// The cyclic Jacobi method with a falling threshold, step by step.
+//
+// Every real is a 32-bit value. Each formula is evaluated in ext (64-bit
+// significand, so a product of two stored values is exact), in the grouping
+// written, and rounded to 32 bits once, by st(), where it is stored; the
+// grouping and the one intermediate rounding of the angle decide the last
+// bits of every result and, among nearly equal eigenvalues, which vectors
+// come out. Every test of a value is a signalling comparison (less(),
+// less_equal()): a NaN raises the invalid flag wherever it is compared. A
+// store that overflows or underflows traps at that very store.
+//
+// This is the form to learn the solver from, the one used where no faster
+// form applies, and the reference that eigen_avx2.cpp matches bit for bit.
 #include "kernels/eigen.hpp"
 
 #include <bit>
@@ -12,173 +25,136 @@ namespace orbset {
 
 namespace {
 
-// Every formula below is evaluated in ext, in the grouping written, and
-// rounded to 32 bits once where it is stored: by st() outside the sweeps, by
-// put() inside them, where waiting for every store would stall the x87 unit;
-// a trap of such a store fires at the unit's next instruction, and at the
-// latest at the settle() before the sort. That grouping and the one
-// intermediate rounding of the angle (kernels/angle) decide the last bits of
-// every result. The angle and the runs of pairs handed to turn_pairs() may
-// be worked out in SSE arithmetic, to the same bits; the sse_traps held for
-// the whole call makes their roundings trap as the x87 stores would.
-
 constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
 constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
 
-// (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
-inline void turn(float& p, float& q, const angle& t) {
-  const ext pe = p, qe = q;
-  put(p, pe * t.cosx - qe * t.sinx);
-  put(q, pe * t.sinx + qe * t.cosx);
+// r starts as the unit matrix; the rotations gather in it.
+void unit_vectors(vec400& r, int n) {
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) r((j - 1) * n + i) = i == j ? 1.0f : 0.0f;
 }
 
-// A rotation of the pair (l, m) in three parts. The pivot formulas read only
-// a(l, l), a(m, m) and a(l, m), which no turn touches, and every turn is
-// independent of the others, so any order of the pivots and the turns gives
-// the same bits; what matters is only that each element sees the rotations
-// in sweep order.
-//
-// The first part does the pivots and the turns of the pairs below both
-// pivots, (l, i) and (m, i) for i > m. After it, the rest of row l (where
-// the sweep looks for the next pair first) and the pivots of any pair
-// (l, m') with m' > m hold their final values for this rotation.
-void rotate_near(vec400& a, int n, int l, int m, const angle& t) {
-  const int lq = tri(l), mq = tri(m);
-  const int ll = l + lq, mm = m + mq, lm = l + mq;
-  const float all = a(ll), amm = a(mm), alm = a(lm);
-  float x;
-  put(x, (ext{alm} + alm) * t.sincs);
-  put(a(ll), (ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
-  put(a(mm), (ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
-  put(a(lm), (ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
-
-  // Below both pivots: (l, i) and (m, i) advance by i along rows l and m.
-  for (int i = m + 1, il = l + tri(m + 1), im = m + tri(m + 1); i <= n; il += i, im += i, ++i)
-    turn(a(il), a(im), t);
-}
-
-// The second part: the pairs between the pivots, (l, i) along row l and
-// (i, m) down column m for l < i < m. Only the next pair's angle can run
-// ahead of them, when that pair lies in row l: it reads a(l, l), a(m', m')
-// and a(l, m') with m' > m, none of them here. A scan that leaves row l
-// reads the (i, m), so they are turned before it.
-void rotate_between(vec400& a, int l, int m, const angle& t) {
-  const int mq = tri(m);
-  for (int i = l + 1, il = l + tri(l + 1); i < m; il += i, ++i) turn(a(il), a(mq + i), t);
-}
-
-// The third part: the pairs above both pivots (columns l and m of the
-// triangle, side by side in memory) and columns l and m of r, turned as runs
-// several at a time. Nothing the sweep reads later in the same sweep lies
-// there.
-void rotate_far(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
-  turn_pairs(&a(tri(l) + 1), &a(tri(m) + 1), l - 1, t.cosx, t.sinx);
-  if (mv != 1) turn_pairs(&r(n * (l - 1) + 1), &r(n * (m - 1) + 1), n, t.cosx, t.sinx);
-}
-
-// One sweep at threshold thr; returns the number of rotations made.
-//
-// Each rotation's angle is a chain of roots and quotients that takes longer
-// than all its turns together, and the next rotation's angle depends on this
-// one's results. So the next pair is picked, and its angle started, as early
-// as the rotation allows: after its first part when the pair lies in the
-// same row (the common case), after its second when the sweep moves on to a
-// later row. The remaining parts then run while the chain of the next angle
-// is in flight; coming later in program order, they also leave the
-// execution units to that chain first.
-int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
-  // Moves m along row l to the first column at or after it whose element
-  // reaches the threshold; false when the row has none left.
-  auto in_row = [&](int l, int& m) {
-    for (int lm = l + tri(m); m <= n; lm += m, ++m)
-      if (!(__builtin_fabsf(a(lm)) < thr)) return true;
-    return false;
-  };
-  // The same for the whole rest of the sweep, from (l, m) on.
-  auto next = [&](int& l, int& m) {
-    for (; l < n; ++l, m = l + 1)
-      if (in_row(l, m)) return true;
-    return false;
-  };
-  int l = 1, m = 2, count = 0;
-  if (!next(l, m)) return 0;
-  angle both[2];  // this rotation's angle and the next one's, in turn
-  angle* t = &both[0];
-  angle* t2 = &both[1];
-  rotation_angle(*t, a, l, m);
-  for (;;) {
-    ++count;
-    rotate_near(a, n, l, m, *t);
-    int l2 = l, m2 = m + 1;
-    const bool same_row = in_row(l2, m2);
-    if (!same_row) {
-      rotate_between(a, l, m, *t);
-      l2 = l + 1;
-      m2 = l2 + 1;
-    }
-    const bool more = same_row || next(l2, m2);
-    if (more) rotation_angle(*t2, a, l2, m2);
-    if (same_row) rotate_between(a, l, m, *t);
-    rotate_far(a, r, n, mv, l, m, *t);
-    if (!more) return count;
-    l = l2;
-    m = m2;
-    std::swap(t, t2);
-  }
-}
-
-// Strict exchange sort, largest first; equal values are never exchanged.
-void sort(vec400& a, vec400& r, int n, int mv) {
-  for (int i = 1; i <= n; ++i) {
-    for (int j = i; j <= n; ++j) {
-      const int ll = i + tri(i), mm = j + tri(j);
-      if (less(a(ll), a(mm))) {
-        std::swap(a(ll), a(mm));
-        if (mv != 1)
-          for (int k = 1; k <= n; ++k) std::swap(r((i - 1) * n + k), r((j - 1) * n + k));
-      }
-    }
-  }
-}
-
-}  // namespace
-
-void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
-  const sse_traps traps;  // turns rounded by SSE trap as the x87 stores do
-  eigen_counts c;
-  if (mv != 1) {
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) r((j - 1) * n + i) = i == j ? 1.0f : 0.0f;
-  }
-
+// The squares of the upper triangle, row by row: (1, 2), (1, 3), ...,
+// (n - 1, n), stored after every term.
+float initial_norm(const vec400& a, int n) {
   float anorm = 0.0f;
   for (int i = 1; i <= n; ++i)
     for (int j = i + 1; j <= n; ++j) {
       const float v = a(i + tri(j));
       anorm = st(ext{v} * v + anorm);
     }
+  return anorm;
+}
 
-  if (anorm > 0) {
+// The angle that removes a(l, m), l < m, from the pivots a(l, l), a(m, m)
+// and a(l, m).
+angle angle_of(const vec400& a, int l, int m) {
+  const float all = a(l + tri(l)), amm = a(m + tri(m)), alm = a(l + tri(m));
+  const float x = st(0.5L * (ext{all} - amm));
+  float y = st(-(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
+  if (less(x, 0.0f)) y = st(-ext{y});  // x = 0 keeps the sign of y
+  // The inner root is rounded to 32 bits before 1 is added to it: the one
+  // value inside a formula that is rounded before its use.
+  const float s = st(__builtin_sqrtl(1.0L - ext{y} * y));
+  angle t;
+  t.sinx = st(ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+  t.sinx2 = st(ext{t.sinx} * t.sinx);
+  t.cosx = st(__builtin_sqrtl(1.0L - ext{t.sinx2}));
+  t.cosx2 = st(ext{t.cosx} * t.cosx);
+  t.sincs = st(ext{t.sinx} * t.cosx);
+  return t;
+}
+
+// (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
+void turn(float& p, float& q, const angle& t) {
+  const float x = st(ext{p} * t.cosx - ext{q} * t.sinx);
+  q = st(ext{p} * t.sinx + ext{q} * t.cosx);
+  p = x;
+}
+
+// The rotation of the pair (l, m): rows and columns l and m of a (the
+// element of each pair that lies in the upper triangle) and, unless mv == 1,
+// columns l and m of r; then the pivots, from their values before.
+void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+  for (int i = 1; i <= n; ++i) {
+    if (i != l && i != m) {
+      const int il = i < l ? i + tri(l) : l + tri(i);
+      const int im = i < m ? i + tri(m) : m + tri(i);
+      turn(a(il), a(im), t);
+    }
+    if (mv != 1) turn(r(n * (l - 1) + i), r(n * (m - 1) + i), t);
+  }
+  const int ll = l + tri(l), mm = m + tri(m), lm = l + tri(m);
+  const float all = a(ll), amm = a(mm), alm = a(lm);
+  const float x = st((ext{alm} + alm) * t.sincs);
+  const float y = st((ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
+  const float z = st((ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
+  // The residue stays in the matrix and is tested like any other element.
+  a(lm) = st((ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
+  a(ll) = y;
+  a(mm) = z;
+}
+
+// One pass over the pairs (l, m), row by row, at threshold thr: a pair whose
+// element is not below thr in magnitude is rotated. Returns the number of
+// rotations made.
+int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
+  int made = 0;
+  for (int l = 1; l < n; ++l)
+    for (int m = l + 1; m <= n; ++m) {
+      if (less(__builtin_fabsf(a(l + tri(m))), thr)) continue;
+      rotate(a, r, n, mv, l, m, angle_of(a, l, m));
+      ++made;
+    }
+  return made;
+}
+
+// Strict exchange sort, largest first: the value at i is compared with each
+// later one in turn and exchanged with every strictly larger one, its vector
+// with it. Equal values are never exchanged.
+void sort(vec400& a, vec400& r, int n, int mv) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = i; j <= n; ++j) {
+      const int ll = i + tri(i), mm = j + tri(j);
+      if (!less(a(ll), a(mm))) continue;
+      std::swap(a(ll), a(mm));
+      if (mv != 1)
+        for (int k = 1; k <= n; ++k) std::swap(r((i - 1) * n + k), r((j - 1) * n + k));
+    }
+}
+
+}  // namespace
+
+void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
+  eigen_counts c;
+  if (mv != 1) unit_vectors(r, n);
+  float anorm = initial_norm(a, n);
+  if (less(0.0f, anorm)) {  // else nothing to rotate, or n < 2
+    // Threshold levels: thr falls by a factor n per level, from anorm / n,
+    // until a level at or below anrmx has ended with a sweep that rotated
+    // nothing.
     anorm = st(__builtin_sqrtl(ext{anorm}) * root2);
     const float anrmx = st(ext{anorm} * range / n);
     float thr = anorm;
-    for (;;) {
-      thr = st(ext{thr} / n);  // next threshold level
+    do {
+      thr = st(ext{thr} / n);
       ++c.levels;
       int made;
-      do {  // sweep until a sweep makes no rotation
-        ++c.sweeps;
+      do {  // sweeps at this level until one rotates nothing
         made = sweep(a, r, n, mv, thr);
+        ++c.sweeps;
         c.rotations += made;
       } while (made > 0);
-      if (thr <= anrmx) break;
-    }
+    } while (!less_equal(thr, anrmx));
   }
-
-  settle();  // a trap pending from the last rotation fires here, in the solver
   sort(a, r, n, mv);
   if (counts) *counts = c;
 }
+
+bool has_eigen_avx2() { return has_turn_avx2(); }
+
+// eigen() itself, which picks eigen_plain or the scheduled form, lives with
+// the scheduled form in eigen_avx2.cpp.
 
 bool endless(const vec400& a, int n) {
   bool nonfinite = false, coupled = false;

@@ -16,8 +16,26 @@ struct eigen_counts {
 
 // a: packed triangle of order n (element (i, j), i <= j, at i + (j*j - j)/2).
 // On return its diagonal holds the eigenvalues in descending order. Unless
-// mv == 1, r receives the eigenvectors as columns with stride n.
+// mv == 1, r receives the eigenvectors as columns with stride n. A stored
+// result that overflows or underflows traps (SIGFPE) before the call
+// returns. Runs the scheduled form (eigen_avx2) where the processor has it
+// and the x87 unit traps underflow, else eigen_plain: the same bits and
+// flags either way.
 void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
+
+// The solver step by step (kernels/eigen.cpp), every store waiting for the
+// x87 unit: the reference for the faster form.
+void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
+
+// The same solver scheduled for speed, with runs of pairs turned by AVX2
+// (kernels/eigen_avx2.cpp). Only where has_eigen_avx2() and while the x87
+// unit traps underflow.
+void eigen_avx2(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
+
+// Whether eigen_avx2 can run on this machine.
+bool has_eigen_avx2();
+
+using eigen_fn = void (*)(vec400& a, vec400& r, int n, int mv, eigen_counts* counts);
 
 // True when some element of the packed triangle is an infinity or a NaN
 // while some off-diagonal element is not zero (a NaN counts as not zero): the

@@ -1,13 +1,12 @@
 #include "run/analysis/analysis.hpp"
 
-#include <immintrin.h>
-
 #include <cstring>
 #include <string_view>
 
 #include "common/fpenv.hpp"
 #include "run/traced_matvec.hpp"
 #include "run/analysis/bonds.hpp"
+#include "run/analysis/mask.hpp"
 #include "run/report/report_fields.hpp"
 #include "run/report/report.hpp"
 #include "run/state.hpp"
@@ -15,9 +14,6 @@
 namespace orbset {
 
 namespace {
-
-// Clears small bond orders and decides which centres are bonded.
-constexpr float thresh = 1.0E-4f;
 
 // text followed by v in a field of width w with d decimals.
 template <std::size_t L>
@@ -57,34 +53,7 @@ void analyse(runstate& s, report& out) {
   // copy.
   bond_orders(s.c, s.p, n, s.nd, single);
 
-  // Clearing and bonding mask in one pass, four rows of a column at a time.
-  // An input element whose magnitude equals the threshold counts as no
-  // bond, so the mask holds only 0 and 1 (a NaN off the diagonal refuses the
-  // block before the solver, one on it is overwritten by the 1). p times 0
-  // or 1 is exact, so the SSE product has the bits of the x87 one and can
-  // neither overflow nor underflow. The comparisons are the signalling ones
-  // the plain statements compile to. Rows past n are kept out of the
-  // arithmetic, so that no stale value there raises a flag, and stored back
-  // as they were; as nmax is a multiple of four, no group leaves its column.
-  for (int i = 1; i <= n; ++i) s.a(i, i) = 1.0f;
-  const __m128 thr = _mm_set1_ps(thresh), one = _mm_set1_ps(1.0f);
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-  for (int j = 1; j <= n; ++j)
-    for (int i0 = 0; i0 < n; i0 += 4) {
-      float* pq = &s.p(i0 + 1, j);
-      float* aq = &s.a(i0 + 1, j);
-      const __m128 live = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(n - i0), lane));
-      const __m128 p0 = _mm_loadu_ps(pq), a0 = _mm_loadu_ps(aq);
-      __m128 pv = _mm_and_ps(p0, live), av = _mm_and_ps(a0, live);
-      pv = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(pv, magnitude), thr), pv);
-      av = _mm_andnot_ps(_mm_cmple_ps(_mm_and_ps(av, magnitude), thr), av);
-      const __m128 bonded = _mm_cmpgt_ps(_mm_and_ps(av, magnitude), thr);
-      av = _mm_or_ps(_mm_and_ps(bonded, one), _mm_andnot_ps(bonded, av));
-      pv = _mm_mul_ps(pv, av);
-      _mm_storeu_ps(pq, _mm_or_ps(_mm_and_ps(live, pv), _mm_andnot_ps(live, p0)));
-      _mm_storeu_ps(aq, _mm_or_ps(_mm_and_ps(live, av), _mm_andnot_ps(live, a0)));
-    }
+  bond_mask(s.p, s.a, n);
 
   s.el = 0.0f;
   out.putlin("0BOND  ORDER / ELECTRON POPULATION MATRIX");
