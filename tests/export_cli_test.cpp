@@ -153,22 +153,21 @@ std::vector<float_json> expect_json_matches_report(const workdir& w, const std::
     const auto& rep = report[b];
     SCOPED_TRACE(j["title"].get<std::string>());
     EXPECT_EQ(j["end"], "normal");
-    const int n = orders[b];
-    for (int k = 0; k < n; ++k) {
-      EXPECT_EQ(fixed(j["energies"][k].get<float>(), 4), rep.energies[static_cast<std::size_t>(k)]);
-      for (int i = 0; i < n; ++i)
-        EXPECT_EQ(fixed(j["coefficients"][k][i].get<float>(), 4),
-                  rep.coefficients[static_cast<std::size_t>(k * n + i)]);
+    const auto n = static_cast<std::size_t>(orders[b]);
+    for (std::size_t k = 0; k < n; ++k) {
+      EXPECT_EQ(fixed(j["energies"][k].get<float>(), 4), rep.energies[k]);
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(fixed(j["coefficients"][k][i].get<float>(), 4), rep.coefficients[k * n + i]);
     }
     std::size_t at = 0;
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c <= i; ++c) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t c = 0; c <= i; ++c) {
         EXPECT_EQ(fixed(j["bond_orders"][i][c].get<float>(), 4), rep.bond_orders[at++]);
         // The matrix is symmetric bit for bit, and its diagonal is the
         // populations.
         EXPECT_EQ(j["bond_orders"][c][i], j["bond_orders"][i][c]);
       }
-    for (int i = 0; i < n; ++i) EXPECT_EQ(j["populations"][i], j["bond_orders"][i][i]);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(j["populations"][i], j["bond_orders"][i][i]);
     EXPECT_EQ(fixed(j["total_energy"].get<float>(), 6), rep.total_energy);
     EXPECT_EQ(fixed(j["electron_sum"].get<float>(), 6), rep.electron_sum);
   }
@@ -204,7 +203,7 @@ TEST(ExportCli, DeckFromOrbsetDeckWithItsMap) {
   // give it the density 1.7196 (the independent solution above).
   for (const auto& c : records[1]["centres"]) {
     if (c["element"] == "N") {
-      EXPECT_NEAR(records[1]["charges"][c["centre"].get<int>() - 1].get<float>(), 2 - 1.7196453, 3e-6);
+      EXPECT_NEAR(records[1]["charges"][c["centre"].get<std::size_t>() - 1].get<float>(), 2 - 1.7196453, 3e-6);
     }
   }
   EXPECT_TRUE(records[2]["open_shell_degenerate"].get<bool>());
