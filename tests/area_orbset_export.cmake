@@ -1,5 +1,9 @@
 # orbset-export: what it derives from a block, the formats it writes, and
 # the whole program on decks, maps and faulty command lines.
+if(NOT TARGET orbset-export)
+  return()  # the companion programs are not built
+endif()
+
 add_library(orbset_export_support STATIC ${CMAKE_CURRENT_LIST_DIR}/export_support.cpp)
 target_include_directories(orbset_export_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(orbset_export_support PRIVATE ${ORBSET_WARNINGS})

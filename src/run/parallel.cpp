@@ -23,9 +23,8 @@ namespace orbset {
 
 namespace {
 
-// One block in flight: its cards as read, then its lines as worked out.
-struct job {
-  // Read on the calling thread.
+// One block's cards as read.
+struct cards {
   char name[title_len];
   int n = 0, ne = 0, block = 0;
   mat20 a;
@@ -33,36 +32,45 @@ struct job {
   bool headed = false;  // its title and order cards were read and accepted
   int rows = 0;         // matrix cards read
   std::optional<run_failure> unread;  // the card that stopped the reader
+};
 
-  // Worked out on a worker.
-  report lines{-1, true};
+// A run of consecutive blocks handed to a worker at once, so that the
+// threads meet once per run of blocks rather than once per block.
+constexpr int chunk = 32;
+
+struct job {
+  cards blocks[chunk];
+  int count = 0;
+
+  // Worked out on a worker: the blocks' lines, up to the first failure or
+  // trap, which ends the job.
+  std::string text;
   std::optional<run_failure> failed;
   bool trapped = false;
   bool done = false;
 };
 
-// Everything of a block after its cards, on a worker: the lines go to the
-// job's own report, a failure and a trap are recorded, not raised.
-void work(job& j, runstate& s, const char* deck_file) {
-  j.lines.drop();
-  std::memcpy(s.name, j.name, sizeof s.name);
-  s.n = j.n;
-  s.ne = j.ne;
-  s.block = j.block;
-  s.a = j.a;
+// One block on a worker: its lines to out, a failure or a trap recorded in
+// j, not raised. False when the block ended the run.
+bool work_block(const cards& c, job& j, report& out, runstate& s, const char* deck_file) {
+  std::memcpy(s.name, c.name, sizeof s.name);
+  s.n = c.n;
+  s.ne = c.ne;
+  s.block = c.block;
+  s.a = c.a;
   int code = 0;
   const bool returned = run_catching(
       [&] {
         try {
-          if (j.headed) {
-            heading(j.lines, s);
-            for (int i = 1; i <= j.rows; ++i) echo(j.lines, s, i);
+          if (c.headed) {
+            heading(out, s);
+            for (int i = 1; i <= c.rows; ++i) echo(out, s, i);
           }
-          if (j.unread) {
-            j.failed = j.unread;
+          if (c.unread) {
+            j.failed = c.unread;
             return;
           }
-          work_out(j.lines, s, deck_file, j.first_line, j.last_line);
+          work_out(out, s, deck_file, c.first_line, c.last_line);
         } catch (const run_failure& f) {
           j.failed = f;
         }
@@ -72,44 +80,56 @@ void work(job& j, runstate& s, const char* deck_file) {
     j.trapped = true;
     fpsetup();  // the trap left the unit as a signal handler starts it
   }
+  return returned && !j.failed;
 }
 
-// Reads the next block's cards into j; false at the end of the deck. A card
-// that cannot be read ends the deck too, recorded in j.
-bool read_block(deck& in, runstate& s, const char* deck_file, job& j) {
-  j.headed = false;
-  j.rows = 0;
-  j.unread.reset();
-  j.failed.reset();
-  j.trapped = false;
-  j.done = false;
+void work(job& j, runstate& s, const char* deck_file) {
+  j.text.clear();
+  report out(&j.text);
+  for (int k = 0; k < j.count; ++k)
+    if (!work_block(j.blocks[k], j, out, s, deck_file)) break;
+  // Complete lines only: a trap can come between two lines, never inside one.
+  out.flush_quietly();
+}
+
+// Reads the next block's cards into c; false at the end of the deck. A card
+// that cannot be read ends the deck too, recorded in c.
+bool read_block(deck& in, runstate& s, const char* deck_file, cards& c) {
+  c.headed = false;
+  c.rows = 0;
+  c.unread.reset();
   try {
     if (!next_block(in, s, deck_file)) return false;
-    std::memcpy(j.name, s.name, sizeof j.name);
-    j.n = s.n;
-    j.ne = s.ne;
-    j.block = s.block;
-    j.first_line = in.line() - 1;
-    j.headed = true;
-    for (int i = 1; i <= j.n; ++i) {
-      in.rdrow(j.a, i);
-      j.rows = i;
+    std::memcpy(c.name, s.name, sizeof c.name);
+    c.n = s.n;
+    c.ne = s.ne;
+    c.block = s.block;
+    c.first_line = in.line() - 1;
+    c.headed = true;
+    for (int i = 1; i <= c.n; ++i) {
+      in.rdrow(c.a, i);
+      c.rows = i;
     }
-    j.last_line = in.line();
+    c.last_line = in.line();
   } catch (const run_failure& f) {
-    j.unread = f;
+    c.unread = f;
   }
   return true;
 }
 
-// The job's lines into the report, line by line as a one-thread run puts
-// them, so that the report's writes and their failures fall alike.
-void copy_lines(report& out, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    out.putlin(text.substr(0, end));
-    text.remove_prefix(end + 2);
+// Fills j with the next blocks; false when the deck has no more after them.
+bool read_job(deck& in, runstate& s, const char* deck_file, job& j) {
+  j.count = 0;
+  j.failed.reset();
+  j.trapped = false;
+  j.done = false;
+  while (j.count < chunk) {
+    cards& c = j.blocks[j.count];
+    if (!read_block(in, s, deck_file, c)) return false;
+    ++j.count;
+    if (c.unread) return false;  // nothing after a card that stopped the reader
   }
+  return true;
 }
 
 class pool {
@@ -201,17 +221,16 @@ void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
     std::size_t read = 0, written = 0;
     bool more = true;
     while (more || written < read) {
-      // Keep the window full, then write the oldest block.
+      // Keep the window full, then write the oldest run of blocks.
       while (more && read - written < p.window()) {
         job& j = p.slot(read);
-        more = read_block(in, *s, deck_file, j);
-        if (!more) break;
-        if (j.unread) more = false;  // nothing after a card that stopped the reader
+        more = read_job(in, *s, deck_file, j);
+        if (j.count == 0) break;
         p.publish(read++);
       }
       if (written == read) break;
       job& j = p.wait(written++);
-      copy_lines(out, j.lines.held());
+      out.putlines(j.text);
       if (j.trapped) signal_end_now(&out);
       if (j.failed) {
         failure = j.failed;

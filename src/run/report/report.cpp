@@ -17,6 +17,8 @@ namespace orbset {
 report::report(int fd, bool writable, const char* name)
     : fd_(fd), writable_(writable), name_(name) {}
 
+report::report(std::string* text) : fd_(-1), writable_(true), name_(""), text_(text) {}
+
 std::string report::writing() const { return std::string("while writing the report ") + name_; }
 
 void report::replace() {
@@ -39,6 +41,7 @@ void report::need(std::size_t len) {
 }
 
 void report::write_out() {
+  if (text_) text_->append(buf_, used_);
   std::size_t done = 0;
   while (fd_ >= 0 && done < used_) {
     ssize_t k = ::write(fd_, buf_ + done, used_ - done);
@@ -62,6 +65,7 @@ void report::flush() {
 }
 
 void report::flush_quietly() noexcept {
+  if (text_) text_->append(buf_, used_);
   std::size_t done = 0;
   while (fd_ >= 0 && done < used_) {
     ssize_t k = ::write(fd_, buf_ + done, used_ - done);
@@ -108,6 +112,28 @@ void report::rowlin(const float* v, int count, int stride, int w, int d, int per
     *p++ = '\r';
     *p++ = '\n';
     used_ = static_cast<std::size_t>(p - buf_);
+  }
+}
+
+void report::putlines(std::string_view lines) {
+  // As many whole lines as fit are copied at once; the first line that does
+  // not fit writes the buffer out first, as putlin() would.
+  while (!lines.empty()) {
+    need(0);
+    const std::size_t room = sizeof buf_ - used_;
+    std::size_t take = lines.size();
+    if (take > room) {
+      const std::size_t cut = room >= 2 ? lines.rfind("\r\n", room - 2) : std::string_view::npos;
+      if (cut == std::string_view::npos) {
+        write_out();
+        continue;
+      }
+      take = cut + 2;
+    }
+    std::memcpy(buf_ + used_, lines.data(), take);
+    used_ += take;
+    lines.remove_prefix(take);
+    if (!lines.empty()) write_out();
   }
 }
 

@@ -17,6 +17,8 @@ class report {
   // the text (used by tools that run blocks in memory). name is the file
   // name the messages give.
   report(int fd, bool writable, const char* name = "ORBSET.OUT");
+  // A report that keeps its text: every write-out appends to *text.
+  explicit report(std::string* text);
   report(const report&) = delete;
   report& operator=(const report&) = delete;
 
@@ -25,6 +27,9 @@ class report {
   void replace();
 
   void putlin(std::string_view text);
+  // Whole lines, each with its CR LF: the same bytes and the same writes
+  // as putlin() of each line.
+  void putlines(std::string_view lines);
   // One blank and k in 11 columns.
   void intlin(std::int32_t k);
   // count values read at v, v + stride, ...: one blank, then fields of width
@@ -38,10 +43,6 @@ class report {
 
   const char* name() const { return name_; }
 
-  // The lines held and not yet written out, and their removal: a report on
-  // fd < 0 holds one block's lines for a run that writes them elsewhere.
-  std::string_view held() const { return {buf_, used_}; }
-  void drop() { used_ = 0; }
 
   // Bytes handed to the writer so far (for tests and benchmarks).
   std::uint64_t written() const { return total_ + used_; }
@@ -54,6 +55,7 @@ class report {
   int fd_;
   bool writable_;
   const char* name_;
+  std::string* text_ = nullptr;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
   char buf_[1 << 16];

@@ -1,0 +1,44 @@
+// Input files read one molecule at a time, as text: SMILES lines or SD
+// records. RDKit parses the text later, on whichever thread takes it.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+
+#include "map.hpp"
+
+namespace orbset::deck {
+
+enum class format { smiles, sd };
+
+// The format a file name's extension announces, or nothing.
+std::optional<format> format_of(const std::string& path);
+
+struct record {
+  origin where;
+  format fmt = format::smiles;
+  std::string text;  // the SMILES, or the SD record up to its "$$$$"
+};
+
+class record_reader {
+ public:
+  record_reader(std::istream& in, std::string file, format fmt)
+      : in_(in), file_(std::move(file)), fmt_(fmt) {}
+  // The next molecule, or false at the end of the input.
+  bool next(record& r);
+  // Whether the input failed other than by ending.
+  bool failed() const { return in_.bad(); }
+
+ private:
+  bool next_smiles(record& r);
+  bool next_sd(record& r);
+  std::istream& in_;
+  std::string file_;
+  format fmt_;
+  long line_ = 0;
+  long records_ = 0;
+  std::string buf_;
+};
+
+}  // namespace orbset::deck

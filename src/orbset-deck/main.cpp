@@ -1,0 +1,229 @@
+// orbset-deck: molecules in, deck out. The input is read one molecule at a
+// time; molecules are typed on several threads and their blocks, map lines
+// and skip lines written in input order, with a fixed number in flight, so
+// that memory stays flat whatever the input.
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cli.hpp"
+#include "convert.hpp"
+#include "input.hpp"
+#include "molecule.hpp"
+#include "output.hpp"
+#include "pipeline.hpp"
+#include "params.hpp"
+
+#ifndef ORBSET_VERSION
+#define ORBSET_VERSION "0.1.0"
+#endif
+
+using namespace orbset::deck;
+
+namespace {
+
+constexpr int usage_status = 2;
+
+int complain(const std::string& what) {
+  std::fprintf(stderr, "orbset-deck: %s\n", what.c_str());
+  return usage_status;
+}
+
+int cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::optional<param_set> load_params(const std::string& name, std::string& err) {
+  if (auto set = builtin_set(name.empty() ? default_set : name)) return set;
+  std::ifstream in(name, std::ios::binary);
+  if (!in || std::filesystem::is_directory(name)) {
+    err = "no parameter set '" + name + "': not a built-in set (streitwieser, van-catledge) and " +
+          "not a readable file";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return parse_params(text.str(), name);
+  } catch (const param_error& e) {
+    err = e.what();
+    return std::nullopt;
+  }
+}
+
+// Shows how far a long run has got, on a terminal only, at most a few times
+// a second; erased before any other line is written.
+class progress {
+ public:
+  progress() : on_(isatty(STDERR_FILENO) != 0), start_(clock::now()), last_(start_) {}
+  void show(long read) {
+    if (!on_) return;
+    auto now = clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    std::fprintf(stderr, "\rorbset-deck: %ld molecules read", read);
+    shown_ = true;
+  }
+  void erase() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+ private:
+  using clock = std::chrono::steady_clock;
+  bool on_, shown_ = false;
+  clock::time_point start_, last_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Standard input is read through std::cin alone; output goes through stdio.
+  std::ios::sync_with_stdio(false);
+  options opt;
+  std::string err;
+  if (!parse_command_line(argc, argv, opt, err)) {
+    std::fprintf(stderr, "orbset-deck: %s\nTry 'orbset-deck --help' for more information.\n",
+                 err.c_str());
+    return usage_status;
+  }
+  if (opt.help) {
+    std::fputs(usage_text(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : usage_status;
+  }
+  if (opt.version) {
+    std::puts("orbset-deck " ORBSET_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : usage_status;
+  }
+  if (!opt.print_params.empty()) {
+    const char* text = builtin_text(opt.print_params);
+    if (!text) return complain("no built-in set '" + opt.print_params + "'");
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : usage_status;
+  }
+
+  std::optional<param_set> set = load_params(opt.params, err);
+  if (!set) return complain(err);
+
+  if (opt.files.empty()) opt.files.push_back("-");
+  std::vector<format> formats;
+  for (const std::string& f : opt.files) {
+    if (f == "-") {
+      formats.push_back(format::smiles);
+      continue;
+    }
+    auto fmt = format_of(f);
+    if (!fmt)
+      return complain("cannot tell the format of '" + f +
+                      "': expected .smi, .smiles, .txt (SMILES lines) or .sdf, .sd, .mol (SD records)");
+    if (!std::ifstream(f)) return complain("cannot read " + f + ": " + std::strerror(errno));
+    formats.push_back(*fmt);
+  }
+
+  output deck, map;
+  if (!deck.open(opt.output, err)) return complain(err);
+  if (!opt.map.empty() && !map.open(opt.map, err)) return complain(err);
+
+  quiet_rdkit();
+  settings s;
+  s.set = &*set;
+  s.typing.halogens = opt.halogens;
+  s.typing.methyl = opt.methyl;
+  s.map = !opt.map.empty();
+  const int threads = opt.threads > 0 ? opt.threads : cpus();
+
+  long read = 0, blocks = 0, skipped = 0;
+  progress bar;
+  std::string failure;  // why the run stopped early, if it did
+
+  // The files one after another, as one stream of records.
+  std::size_t fi = 0;
+  std::ifstream in_file;
+  std::unique_ptr<record_reader> reader;
+  auto next = [&](record& r) {
+    for (;;) {
+      if (reader) {
+        if (reader->next(r)) return true;
+        if (reader->failed()) {
+          const std::string& f = opt.files[fi - 1];
+          failure = "cannot read " + (f == "-" ? std::string("standard input") : f);
+          return false;
+        }
+        reader.reset();
+        in_file.close();
+      }
+      if (fi == opt.files.size()) return false;
+      const std::string& file = opt.files[fi];
+      if (file != "-") {
+        if (std::filesystem::is_directory(file)) {
+          failure = "cannot read " + file + ": " + std::strerror(EISDIR);
+          return false;
+        }
+        in_file.clear();
+        in_file.open(file, std::ios::binary);
+        if (!in_file) {
+          failure = "cannot read " + file + ": " + std::strerror(errno);
+          return false;
+        }
+      }
+      reader = std::make_unique<record_reader>(file == "-" ? std::cin : in_file, file, formats[fi]);
+      ++fi;
+    }
+  };
+
+  // Each molecule's blocks, map lines or skip line, in input order. A failed
+  // write ends the run.
+  auto emit = [&](const converted& c) {
+    ++read;
+    if (c.blocks == 0) {
+      ++skipped;
+      bar.erase();
+      std::fprintf(stderr, "orbset-deck: %s\n", c.diagnostic.c_str());
+    } else {
+      blocks += c.blocks;
+      if (!deck.write(c.deck)) {
+        deck.commit(failure);
+        return false;
+      }
+      if (s.map && !map.write(c.map)) {
+        deck.abandon();
+        map.commit(failure);
+        return false;
+      }
+    }
+    if (read % 256 == 0) bar.show(read);
+    return true;
+  };
+
+  convert_in_order(threads, s, next, emit);
+  if (!failure.empty()) {
+    bar.erase();
+    return complain(failure);
+  }
+  bar.erase();
+  if (!deck.commit(err)) return complain(err);
+  if (s.map && !map.commit(err)) return complain(err);
+  std::fprintf(stderr, "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped\n", read,
+               blocks, skipped);
+  return skipped > 0 ? 1 : 0;
+}

@@ -1,0 +1,125 @@
+#include "molecule.hpp"
+
+#include <GraphMol/Depictor/RDDepictor.h>
+#include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SanitException.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+#include <RDGeneral/Invariant.h>
+#include <RDGeneral/RDLog.h>
+
+#include <memory>
+
+namespace orbset::deck {
+
+namespace {
+
+// Everything sanitisation does except perceiving aromaticity, conjugation
+// and hybridisation: the typing reads only bond orders, charges and
+// neighbour counts of the Kekule structure, which are the same for the
+// aromatic and the Kekule spelling of a molecule. Kekulisation still runs,
+// so an aromatic SMILES that has no Kekule structure is refused. Kekulising
+// needs to know which bonds are in rings, not the smallest set of smallest
+// rings, so the quick ring search stands in for the SSSR (a fifth of the
+// time of a whole run otherwise).
+constexpr unsigned sanitize_ops =
+    RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SYMMRINGS ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
+    RDKit::MolOps::SANITIZE_SETCONJUGATION ^ RDKit::MolOps::SANITIZE_SETHYBRIDIZATION ^
+    RDKit::MolOps::SANITIZE_CLEANUPCHIRALITY;
+
+parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
+  parsed p;
+  try {
+    unsigned failed = 0;
+    RDKit::MolOps::fastFindRings(*mol);
+    RDKit::MolOps::sanitizeMol(*mol, failed, sanitize_ops);
+  } catch (const RDKit::MolSanitizeException& e) {
+    p.reason = std::string("invalid structure: ") + e.what();
+    return p;
+  }
+  graph& g = p.g;
+  g.atoms.reserve(mol->getNumAtoms());
+  for (const RDKit::Atom* a : mol->atoms()) {
+    graph_atom ga;
+    ga.element = a->getAtomicNum();
+    ga.symbol = a->getSymbol();
+    ga.charge = a->getFormalCharge();
+    ga.degree = static_cast<int>(a->getTotalDegree());
+    ga.hydrogens = static_cast<int>(a->getTotalNumHs(true));
+    ga.radicals = static_cast<int>(a->getNumRadicalElectrons());
+    g.atoms.push_back(std::move(ga));
+  }
+  g.bonds.reserve(mol->getNumBonds());
+  for (const RDKit::Bond* b : mol->bonds()) {
+    graph_bond gb;
+    gb.a = static_cast<int>(b->getBeginAtomIdx());
+    gb.b = static_cast<int>(b->getEndAtomIdx());
+    switch (b->getBondType()) {
+      case RDKit::Bond::SINGLE: gb.order = 1; break;
+      case RDKit::Bond::DOUBLE: gb.order = 2; break;
+      case RDKit::Bond::TRIPLE: gb.order = 3; break;
+      default: gb.order = 0; break;
+    }
+    g.bonds.push_back(gb);
+  }
+  if (coords) {
+    RDDepict::compute2DCoords(*mol);
+    const RDKit::Conformer& conf = mol->getConformer();
+    for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
+      const RDGeom::Point3D& pt = conf.getAtomPos(i);
+      g.atoms[i].x = pt.x;
+      g.atoms[i].y = pt.y;
+    }
+    g.has_coords = true;
+  }
+  if (want_smiles) g.smiles = RDKit::MolToSmiles(*mol);
+  p.ok = true;
+  return p;
+}
+
+}  // namespace
+
+void quiet_rdkit() { boost::logging::disable_logs("rdApp.*"); }
+
+parsed from_smiles(const std::string& smiles, bool coords) {
+  RDKit::SmilesParserParams params;
+  params.sanitize = false;
+  params.removeHs = false;
+  std::unique_ptr<RDKit::RWMol> mol;
+  try {
+    mol.reset(RDKit::SmilesToMol(smiles, params));
+  } catch (const std::exception& e) {
+    parsed p;
+    p.reason = std::string("invalid SMILES: ") + e.what();
+    return p;
+  }
+  if (!mol) {
+    parsed p;
+    p.reason = "invalid SMILES";
+    return p;
+  }
+  parsed p = finish(std::move(mol), coords, false);
+  if (p.ok) p.g.smiles = smiles;
+  return p;
+}
+
+parsed from_molblock(const std::string& block, bool coords) {
+  std::unique_ptr<RDKit::RWMol> mol;
+  try {
+    mol.reset(RDKit::MolBlockToMol(block, false, false, false));
+  } catch (const std::exception& e) {
+    parsed p;
+    p.reason = std::string("invalid record: ") + e.what();
+    return p;
+  }
+  if (!mol) {
+    parsed p;
+    p.reason = "invalid record";
+    return p;
+  }
+  return finish(std::move(mol), coords, true);
+}
+
+}  // namespace orbset::deck

@@ -1,0 +1,25 @@
+# orbset-deck: structures to decks. The end-to-end tests run the built
+# orbset-deck (and orbset on its decks) as a user would.
+if(TARGET orbset-deck)
+  # Debian's rdkit-data: real molecule sets for the run-through test.
+  find_path(ORBSET_RDKIT_DATA Data/NCI/first_5K.smi PATHS /usr/share/RDKit /usr/share/rdkit)
+  foreach(t structures typing cli sets)
+    orbset_test(orbset_deck_${t}_test ${CMAKE_CURRENT_LIST_DIR}/orbset_deck_${t}_test.cpp)
+    target_link_libraries(orbset_deck_${t}_test PRIVATE orbset_e2e)
+    target_compile_definitions(orbset_deck_${t}_test PRIVATE
+      ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>"
+      RDKIT_DATA_DIR="${ORBSET_RDKIT_DATA}")
+    add_dependencies(orbset_deck_${t}_test orbset-deck)
+  endforeach()
+  # The parts below the command line, linked directly.
+  orbset_test(orbset_deck_params_test ${CMAKE_CURRENT_LIST_DIR}/orbset_deck_params_test.cpp)
+  target_link_libraries(orbset_deck_params_test PRIVATE orbset_deck_lib)
+endif()
+
+# The manual page renders without a single groff warning.
+find_program(ORBSET_GROFF groff)
+if(ORBSET_GROFF)
+  add_test(NAME orbset_deck_man_page
+           COMMAND sh -c "out=$(\"$1\" -man -ww -Tutf8 \"$2\" 2>&1 >/dev/null); printf '%s' \"$out\"; [ -z \"$out\" ]"
+                   sh ${ORBSET_GROFF} ${PROJECT_SOURCE_DIR}/man/orbset-deck.1)
+endif()

@@ -1,0 +1,168 @@
+// Typing: from one structure to its pi centres, their types, the electrons
+// they bring and the k of each bond, as the map file tells them; and the
+// one reason line for a molecule that has no block. Expected types follow
+// the rules of the collected literature, worked out by hand per structure.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orbset_deck_support.hpp"
+
+namespace orbset::test {
+namespace {
+
+struct pi_block {
+  std::string types;  // in atom order, space-separated
+  int electrons;
+  int charge;
+  std::string ks;     // k of every bond, ascending, space-separated
+};
+
+struct typing_case {
+  const char* what;
+  const char* smiles;
+  std::vector<std::string> args;
+  std::vector<pi_block> blocks;  // empty: skipped, for the reason below
+  std::string reason = {};
+};
+
+std::vector<double> numbers(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// The Van-Catledge set with a value for the phenoxide O-, for the cases
+// that need one; its k is that of the hydroxyl O through "like".
+void write_set_with_o_minus(const workdir& dir) {
+  static const std::string van_catledge = [] {
+    workdir scratch;
+    deck_run r = run_deck_tool(scratch, {"--print-params", "van-catledge"});
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+  }();
+  dir.write("o-minus.txt", van_catledge + "type O- 1.5 2 like O2\n");
+}
+
+const std::string ring7 = "1 1 1 1 1 1 1";
+
+std::vector<typing_case> cases() {
+  return {
+      {"pyridine", "c1ccncc1", {}, {{"C C C N1 C C", 6, 0, "1 1 1 1 1.02 1.02"}}},
+      {"pyridine kekule", "C1=CC=NC=C1", {}, {{"C C C N1 C C", 6, 0, "1 1 1 1 1.02 1.02"}}},
+      {"pyrrole", "c1cc[nH]c1", {}, {{"C C C N2 C", 6, 0, "0.89 0.89 1 1 1"}}},
+      {"pyrrole kekule", "C1=CNC=C1", {}, {{"C C N2 C C", 6, 0, "0.89 0.89 1 1 1"}}},
+      {"pyridinium", "c1cc[nH+]cc1", {}, {{"C C C N+ C C", 6, 1, "1 1 1 1 1 1"}}},
+      {"N-methylpyridinium", "C[n+]1ccccc1", {}, {{"N+ C C C C C", 6, 1, "1 1 1 1 1 1"}}},
+      {"tropylium", "[cH+]1cccccc1", {}, {{"C+ C C C C C C", 6, 1, ring7}}},
+      {"tropylium kekule", "[CH+]1C=CC=CC=C1", {}, {{"C+ C C C C C C", 6, 1, ring7}}},
+      {"cyclopentadienide", "[cH-]1cccc1", {}, {{"C- C C C C", 6, -1, "1 1 1 1 1"}}},
+      {"cyclopentadienide kekule", "[CH-]1C=CC=C1", {}, {{"C- C C C C", 6, -1, "1 1 1 1 1"}}},
+      {"allyl cation", "C=C[CH2+]", {}, {{"C C C+", 2, 1, "1 1"}}},
+      {"allyl anion", "C=C[CH2-]", {}, {{"C C C-", 4, -1, "1 1"}}},
+      {"allyl radical", "C=C[CH2]", {}, {{"C C C", 3, 0, "1 1"}}},
+      {"phenoxide", "[O-]c1ccccc1", {"--params", "o-minus.txt"}, {{"O- C C C C C C", 8, -1, "0.66 1 1 1 1 1 1"}}},
+      {"phenoxide without O-", "[O-]c1ccccc1", {}, {},
+       "no parameter for type O- (atom 0, O) in set van-catledge"},
+      {"tropylium cyclopentadienide", "[cH+]1cccccc1.[cH-]1cccc1", {},
+       {{"C+ C C C C C C", 6, 1, ring7}, {"C- C C C C", 6, -1, "1 1 1 1 1"}}},
+      {"diphenylmethane", "c1ccccc1Cc1ccccc1", {},
+       {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}, {"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
+      {"biphenyl", "c1ccccc1-c1ccccc1", {},
+       {{"C C C C C C C C C C C C", 12, 0, "1 1 1 1 1 1 1 1 1 1 1 1 1"}}},
+      {"benzonitrile", "N#Cc1ccccc1", {}, {{"N1 C C C C C C C", 8, 0, "1 1 1 1 1 1 1 1.02"}}},
+      {"acetone", "CC(C)=O", {}, {{"C O1", 2, 0, "1.06"}}},
+      {"acetamide", "CC(=O)N", {}, {{"C O1 N2", 4, 0, "0.89 1.06"}}},
+      {"thiourea", "NC(=S)N", {}, {{"N2 C S1 N2", 6, 0, "0.81 0.89 0.89"}}},
+      {"phenylboronic acid", "OB(O)c1ccccc1", {}, {{"B C C C C C C", 6, 0, "0.73 1 1 1 1 1 1"}}},
+      {"methyl phenyl sulfone", "CS(=O)(=O)c1ccccc1", {}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
+      {"chlorobenzene", "Clc1ccccc1", {}, {{"Cl C C C C C C", 8, 0, "0.62 1 1 1 1 1 1"}}},
+      {"chlorobenzene, no halogens", "Clc1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
+      {"toluene, methyl", "Cc1ccccc1", {"--methyl"}, {{"Me C C C C C C", 8, 0, "0.7 1 1 1 1 1 1"}}},
+      {"toluene", "Cc1ccccc1", {}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
+      {"benzene, explicit hydrogen", "[H]c1ccccc1", {}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
+      {"pyridazine", "c1ccnnc1", {}, {{"C C C N1 N1 C", 6, 0, "1 1 1.02 1.02 1.09 1"}}},
+      {"pyridazine, streitwieser", "c1ccnnc1", {"--params", "streitwieser"}, {},
+       "no k for the pair N1-N1 (atoms 3 and 4) in set streitwieser"},
+      {"icosadecaene", "C=CC=CC=CC=CC=CC=CC=CC=CC=CC=C", {},
+       {{"C C C C C C C C C C C C C C C C C C C C", 20, 0, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"}}},
+      {"21 centres", "C=CC=CC=CC=CC=CC=CC=CC=CC=CC=C[CH2+]", {}, {},
+       "a pi system of 21 centres (starting at atom 0), more than the 20 a block holds"},
+      {"iodobenzene", "Ic1ccccc1", {}, {}, "no parameter for type I (atom 0, I) in set van-catledge"},
+      {"iodobenzene, no halogens", "Ic1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
+      {"ethanol", "CCO", {}, {}, "no pi centre"},
+      {"unclosed ring", "C1CC", {}, {}, "invalid SMILES"},
+  };
+}
+
+TEST(Typing, TypesElectronsAndKOfEachStructure) {
+  for (const typing_case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    workdir dir;
+    write_set_with_o_minus(dir);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--map", "map.jsonl"});
+    deck_run r = run_deck_tool(dir, args, std::string(c.smiles) + " " + c.what + "\n");
+    if (c.blocks.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "orbset-deck: -:1: '" + std::string(c.what) + "': skipped: " + c.reason +
+                           "\norbset-deck: 1 molecules read, 0 blocks written, 1 skipped\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = split_lines(dir.read("map.jsonl"));
+    ASSERT_EQ(lines.size(), c.blocks.size());
+    for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+      SCOPED_TRACE("block " + std::to_string(b + 1));
+      auto j = nlohmann::json::parse(lines[b]);
+      std::string types;
+      for (const auto& centre : j["centres"]) {
+        if (!types.empty()) types += ' ';
+        types += centre["type"].get<std::string>();
+      }
+      EXPECT_EQ(types, c.blocks[b].types);
+      EXPECT_EQ(j["electrons"].get<int>(), c.blocks[b].electrons);
+      EXPECT_EQ(j["charge"].get<int>(), c.blocks[b].charge);
+      std::vector<double> ks;
+      for (const auto& bond : j["bonds"]) ks.push_back(bond["k"].get<double>());
+      std::vector<double> want = numbers(c.blocks[b].ks);
+      std::sort(ks.begin(), ks.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(ks, want);
+      std::string title = c.what;
+      if (c.blocks.size() > 1) title += " [" + std::to_string(b + 1) + "/" + std::to_string(c.blocks.size()) + "]";
+      EXPECT_EQ(j["title"], title);
+    }
+  }
+}
+
+// The aromatic and the Kekule spelling, with and without explicit
+// hydrogens, write the same cards (the heavy atoms written in one order).
+TEST(Typing, SpellingsOfOneMoleculeGiveOneBlock) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"c1ccncc1", "C1=CC=NC=C1", "C1C=CN=CC=1", "[cH]1[cH][cH]n[cH][cH]1"},
+      {"Oc1ccccc1C=O", "OC1=CC=CC=C1C=O", "[H]OC1=C([H])C([H])=C([H])C([H])=C1C([H])=O"},
+      {"c1cc[nH+]cc1", "C1=CC=[NH+]C=C1", "[H]c1c([H])c([H])[n+]([H])c([H])c1[H]"},
+  };
+  for (const auto& forms : spellings) {
+    std::string first;
+    for (const std::string& smiles : forms) {
+      SCOPED_TRACE(smiles);
+      workdir dir;
+      deck_run r = run_deck_tool(dir, {}, smiles + " same\n");
+      EXPECT_EQ(r.status, 0) << r.err;
+      if (first.empty()) first = r.out;
+      EXPECT_EQ(r.out, first);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orbset::test
