@@ -1,0 +1,71 @@
+#include "csv.hpp"
+
+#include <algorithm>
+
+#include "json.hpp"
+#include "output.hpp"
+
+namespace orbset::exporter {
+
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string orbital_label(const derived& d, int orbital) {
+  std::string out;
+  auto add = [&](const char* l) {
+    if (!out.empty()) out += '/';
+    out += l;
+  };
+  if (d.homo && *d.homo == orbital) add("HOMO");
+  if (d.lumo && *d.lumo == orbital) add("LUMO");
+  if (std::find(d.somo.begin(), d.somo.end(), orbital) != d.somo.end()) add("SOMO");
+  return out;
+}
+
+csv_tables::csv_tables()
+    : orbitals_("block,title,orbital,energy,occupation,label\n"),
+      centres_("block,centre,element,population,charge,free_valence\n"),
+      bonds_("block,i,j,bond_order\n") {}
+
+void csv_tables::add(int block, const block_input& in, const block_result& r, const derived& d,
+                     const map_record* map) {
+  const std::string b = std::to_string(block);
+  const std::string title = csv_field(trimmed_title(in.title));
+  for (int k = 0; k < r.n; ++k)
+    orbitals_ += b + "," + title + "," + std::to_string(k + 1) + "," + shortest(r.energies[k]) +
+                 "," + std::to_string(r.occupation[k]) + "," + orbital_label(d, k + 1) + "\n";
+  for (int i = 0; i < r.n; ++i) {
+    std::string element;
+    if (map && static_cast<std::size_t>(i) < map->centres.size())
+      element = map->centres[static_cast<std::size_t>(i)].element;
+    const auto u = static_cast<std::size_t>(i);
+    centres_ += b + "," + std::to_string(i + 1) + "," + csv_field(element) + "," +
+                shortest(d.populations[u]) + "," + shortest(d.charges[u]) + "," +
+                shortest(d.free_valence[u]) + "\n";
+  }
+  for (int i = 0; i < r.n; ++i)
+    for (int j = i + 1; j < r.n; ++j)
+      if (bonded(in, i, j))
+        bonds_ += b + "," + std::to_string(i + 1) + "," + std::to_string(j + 1) + "," +
+                  shortest(r.bond_orders[j][i]) + "\n";
+}
+
+void csv_tables::write(const std::string& dir) const {
+  make_directory(dir);
+  atomic_file o(dir + "/orbitals.csv"), c(dir + "/centres.csv"), b(dir + "/bonds.csv");
+  o.write(orbitals_);
+  c.write(centres_);
+  b.write(bonds_);
+  o.commit();
+  c.commit();
+  b.commit();
+}
+
+}  // namespace orbset::exporter

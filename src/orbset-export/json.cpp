@@ -1,0 +1,210 @@
+#include "json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+
+namespace orbset::exporter {
+
+const char* const record_keys[] = {
+    "block", "title", "order", "electrons", "end", "reason", "flags",
+    "energies", "occupations", "total_energy", "coefficients", "bond_orders",
+    "populations", "electron_sum", "homo", "lumo", "somo", "gap",
+    "degenerate", "open_shell_degenerate", "charges", "free_valence",
+    "populations_averaged", "charges_averaged", "bond_orders_averaged",
+    "centres", "source",
+};
+const std::size_t record_key_count = std::size(record_keys);
+
+namespace {
+
+record real(float x) { return record(static_cast<double>(x)); }
+
+template <class T>
+record optional_value(const std::optional<T>& v) {
+  return v ? record(*v) : record(nullptr);
+}
+
+record reals(const float* x, int n) {
+  record a = record::array();
+  for (int i = 0; i < n; ++i) a.push_back(real(x[i]));
+  return a;
+}
+
+record reals(const std::vector<float>& x) { return reals(x.data(), static_cast<int>(x.size())); }
+
+record empty_record(int block) {
+  record r = record::object();
+  for (std::size_t i = 0; i < record_key_count; ++i) r[record_keys[i]] = nullptr;
+  r["block"] = block;
+  return r;
+}
+
+const char* end_name(block_end e) {
+  switch (e) {
+    case block_end::normal: return "normal";
+    case block_end::refused: return "refused";
+    case block_end::trap: return "trap";
+  }
+  return "error";
+}
+
+record flag_names(unsigned flags) {
+  record a = record::array();
+  static const std::pair<unsigned, const char*> names[] = {
+      {flag_invalid, "invalid"},     {flag_denormal, "denormal"}, {flag_divzero, "divzero"},
+      {flag_overflow, "overflow"},   {flag_underflow, "underflow"},
+  };
+  for (const auto& [bit, name] : names)
+    if (flags & bit) a.push_back(name);
+  return a;
+}
+
+record source_of(const map_record& m) {
+  record s = record::object();
+  s["file"] = optional_value(m.file);
+  s["line"] = optional_value(m.line);
+  s["name"] = optional_value(m.name);
+  s["smiles"] = optional_value(m.smiles);
+  return s;
+}
+
+record centres_of(const map_record& m) {
+  record a = record::array();
+  int i = 0;
+  for (const auto& c : m.centres) {
+    record o = record::object();
+    o["centre"] = ++i;
+    o["atom"] = optional_value(c.atom);
+    o["element"] = c.element;
+    o["type"] = c.type;
+    o["electrons"] = c.electrons.value_or(1);
+    a.push_back(o);
+  }
+  return a;
+}
+
+void write(std::string& out, const record& v) {
+  switch (v.type()) {
+    case record::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += record(it.key()).dump(-1, ' ', false, record::error_handler_t::replace);
+        out += ':';
+        write(out, it.value());
+      }
+      out += '}';
+      break;
+    }
+    case record::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) out += ',';
+        first = false;
+        write(out, e);
+      }
+      out += ']';
+      break;
+    }
+    case record::value_t::number_float: {
+      const double d = v.get<double>();
+      out += std::isfinite(d) ? shortest(static_cast<float>(d)) : "null";
+      break;
+    }
+    default:
+      // Strings (escaped by the library, bytes that are not UTF-8 replaced),
+      // integers, booleans and null.
+      out += v.dump(-1, ' ', false, record::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+std::string shortest(float x) {
+  // "-0" is the shortest text of negative zero, but JSON readers (Python's,
+  // nlohmann's) take it for the integer 0 and drop the sign that the report
+  // shows as -0.0000; "-0.0" keeps it.
+  if (x == 0 && std::signbit(x)) return "-0.0";
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  (void)ec;  // 32 characters hold every float
+  return std::string(buf, end);
+}
+
+std::string trimmed_title(const std::string& title) {
+  const auto last = title.find_last_not_of(" \r");
+  return last == std::string::npos ? std::string() : title.substr(0, last + 1);
+}
+
+record block_record(int block, const block_input& in, const block_result& r, const derived* d,
+                    const map_record* map) {
+  record o = empty_record(block);
+  o["title"] = trimmed_title(in.title);
+  o["order"] = in.n;
+  o["electrons"] = in.ne;
+  o["end"] = end_name(r.end);
+  if (r.end != block_end::normal) o["reason"] = r.reason;
+  o["flags"] = flag_names(r.flags);
+  if (map) {
+    o["centres"] = centres_of(*map);
+    o["source"] = source_of(*map);
+  }
+  if (r.end != block_end::normal) return o;
+
+  const int n = r.n;
+  o["energies"] = reals(r.energies, n);
+  record occ = record::array();
+  for (int k = 0; k < n; ++k) occ.push_back(r.occupation[k]);
+  o["occupations"] = occ;
+  o["total_energy"] = real(r.total_energy);
+  record c = record::array(), p = record::array();
+  for (int k = 0; k < n; ++k) {
+    c.push_back(reals(r.coefficients[k], n));
+    p.push_back(reals(r.bond_orders[k], n));
+  }
+  o["coefficients"] = c;
+  o["bond_orders"] = p;
+  record pop = record::array();
+  for (int i = 0; i < n; ++i) pop.push_back(real(r.bond_orders[i][i]));
+  o["populations"] = pop;
+  o["electron_sum"] = real(r.electron_sum);
+  if (!d) return o;
+
+  o["homo"] = optional_value(d->homo);
+  o["lumo"] = optional_value(d->lumo);
+  o["somo"] = d->somo;
+  o["gap"] = d->gap ? real(*d->gap) : record(nullptr);
+  o["degenerate"] = d->degenerate;
+  o["open_shell_degenerate"] = d->open_shell_degenerate;
+  o["charges"] = reals(d->charges);
+  o["free_valence"] = reals(d->free_valence);
+  if (d->open_shell_degenerate) {
+    o["populations_averaged"] = reals(d->populations_averaged);
+    o["charges_averaged"] = reals(d->charges_averaged);
+    record a = record::array();
+    for (const auto& row : d->bond_orders_averaged) a.push_back(reals(row));
+    o["bond_orders_averaged"] = a;
+  }
+  return o;
+}
+
+record error_record(int block, const std::string& where, const std::string& why, int line) {
+  record o = empty_record(block);
+  o["end"] = "error";
+  o["reason"] = why;
+  o["where"] = where;
+  o["line"] = line;
+  return o;
+}
+
+std::string dump_line(const record& r) {
+  std::string out;
+  write(out, r);
+  return out;
+}
+
+}  // namespace orbset::exporter

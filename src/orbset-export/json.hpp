@@ -1,0 +1,45 @@
+// The JSON record of one block, and the writer that puts it on one line
+// with every real as the shortest decimal that reads back to the same
+// 32-bit value.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "derive.hpp"
+#include "map.hpp"
+#include "orbset/block.hpp"
+
+namespace orbset::exporter {
+
+using record = nlohmann::ordered_json;
+
+// The keys of every record, in the order written. A key without a value for
+// a block (no HOMO, no map, a block that did not end normally) holds null.
+extern const char* const record_keys[];
+extern const std::size_t record_key_count;
+
+// The record of a block that was read; derived and map may be null (a block
+// that did not end normally, a block without a map record).
+record block_record(int block, const block_input& in, const block_result& result,
+                    const derived* d, const map_record* map);
+
+// The record that ends an export whose deck could no longer be read: end
+// "error", reason the cause, where the place the reader names.
+record error_record(int block, const std::string& where, const std::string& why, int line);
+
+// One line of JSON, without the newline. Every floating-point value in r
+// must be a 32-bit real widened to double (as block_record stores them): it
+// is written by std::to_chars of that float. A NaN or an infinity, which
+// JSON cannot hold, is written as null.
+std::string dump_line(const record& r);
+
+// The shortest decimal that reads back to x (std::to_chars), except that
+// negative zero is "-0.0", so that readers keep its sign.
+std::string shortest(float x);
+
+// A title as a record shows it: the deck's text without the blanks that pad
+// the card.
+std::string trimmed_title(const std::string& title);
+
+}  // namespace orbset::exporter

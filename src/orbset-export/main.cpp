@@ -1,0 +1,188 @@
+// orbset-export: every block of a deck computed as orbset computes it, and
+// written as JSON Lines, CSV tables and pictures with the frontier orbitals,
+// degenerate levels, charges and free valences.
+#include <getopt.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "csv.hpp"
+#include "derive.hpp"
+#include "json.hpp"
+#include "map.hpp"
+#include "orbset/block.hpp"
+#include "orbset/deck.hpp"
+#include "output.hpp"
+#include "svg.hpp"
+
+#ifndef ORBSET_VERSION
+#define ORBSET_VERSION "0.1.0"
+#endif
+
+namespace {
+
+using namespace orbset;
+using namespace orbset::exporter;
+
+constexpr int status_ok = 0;
+constexpr int status_fail = 2;
+
+const char* const usage_text =
+    "Usage: orbset-export [OPTION]... [DECK]\n"
+    "Compute every block of DECK (default ORBSET.DAT) as orbset does and export\n"
+    "the results with HOMO, LUMO, SOMO, gap, degenerate levels, net charges and\n"
+    "free valences. With no output option, JSON Lines go to standard output.\n"
+    "\n"
+    "  -m, --map=MAPFILE  the JSON Lines map orbset-deck wrote for DECK: atoms,\n"
+    "                     elements, pi electrons and 2D coordinates of the centres\n"
+    "  -j, --json=FILE    write JSON Lines, one object per block, to FILE\n"
+    "                     (standard output when FILE is -)\n"
+    "  -c, --csv=DIR      write orbitals.csv, centres.csv and bonds.csv into DIR\n"
+    "  -s, --svg=DIR      write one SVG picture per block into DIR\n"
+    "  -h, --help         display this help and exit\n"
+    "  -V, --version      output version information and exit\n"
+    "\n"
+    "Exit status: 0 when every block was read, 2 on a usage or file error or a\n"
+    "deck the reader stops at (the blocks before it are exported).\n";
+
+struct options {
+  std::optional<std::string> map, json, csv, svg;
+  std::string deck = "ORBSET.DAT";
+};
+
+void complain(const std::string& message) {
+  std::cerr << "orbset-export: " << message << "\n";
+}
+
+int usage_error(const std::string& message) {
+  complain(message);
+  std::cerr << "Try 'orbset-export --help' for more information.\n";
+  return status_fail;
+}
+
+// Parses argv into o; returns a status to exit with, or nothing to go on.
+std::optional<int> parse(int argc, char** argv, options& o) {
+  static const option long_options[] = {
+      {"map", required_argument, nullptr, 'm'},  {"json", required_argument, nullptr, 'j'},
+      {"csv", required_argument, nullptr, 'c'},  {"svg", required_argument, nullptr, 's'},
+      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  for (;;) {
+    const int previous = optind;
+    const int c = getopt_long(argc, argv, ":m:j:c:s:hV", long_options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'm': o.map = optarg; break;
+      case 'j': o.json = optarg; break;
+      case 'c': o.csv = optarg; break;
+      case 's': o.svg = optarg; break;
+      case 'h': std::cout << usage_text; return status_ok;
+      case 'V':
+        std::cout << "orbset-export " ORBSET_VERSION "\n";
+        return status_ok;
+      case ':':
+        return usage_error(std::string("option '") + argv[previous] + "' requires an argument");
+      default:
+        return usage_error(std::string("unrecognized option '") +
+                           (optopt ? std::string("-") + static_cast<char>(optopt)
+                                   : std::string(argv[previous])) +
+                           "'");
+    }
+  }
+  if (argc - optind > 1) return usage_error("more than one deck given: '" + std::string(argv[optind + 1]) + "'");
+  if (optind < argc) o.deck = argv[optind];
+  return std::nullopt;
+}
+
+std::string deck_message(const std::string& deck, const deck_error& e) {
+  return deck + (e.line() > 0 ? ":" + std::to_string(e.line()) : std::string()) +
+         ": error: " + e.why() + " (" + e.where() + ")";
+}
+
+int run(const options& o) {
+  std::vector<map_record> map;
+  if (o.map) map = read_map(*o.map);
+  deck_reader reader(o.deck);
+
+  // Output files are created before the first block, so that a path that
+  // cannot be written stops the export before any work, and each appears
+  // only when complete.
+  const bool to_stdout = (!o.json && !o.csv && !o.svg) || (o.json && *o.json == "-");
+  std::unique_ptr<atomic_file> json_file;
+  if (o.json && !to_stdout) json_file = std::make_unique<atomic_file>(*o.json);
+  if (o.csv) make_directory(*o.csv);
+  if (o.svg) make_directory(*o.svg);
+
+  csv_tables tables;
+  int status = status_ok;
+  int block = 0;
+  auto emit = [&](const record& r) {
+    const std::string line = dump_line(r) + "\n";
+    if (json_file) json_file->write(line);
+    if (to_stdout) std::fwrite(line.data(), 1, line.size(), stdout);
+  };
+  for (;;) {
+    block_input in;
+    try {
+      if (!reader.next(in)) break;
+    } catch (const deck_error& e) {
+      complain(deck_message(o.deck, e));
+      emit(error_record(block + 1, e.where(), e.why(), e.line()));
+      status = status_fail;
+      break;
+    }
+    ++block;
+    const block_result r = solve(in);
+    const map_record* m = map.empty() ? nullptr : find_record(map, block);
+    if (m && m->centres.size() != static_cast<std::size_t>(in.n)) {
+      complain((o.map ? *o.map : std::string()) + ": warning: the map gives " +
+               std::to_string(m->centres.size()) + " centres for block " + std::to_string(block) +
+               " of order " + std::to_string(in.n) + "; its record is not used");
+      m = nullptr;
+    }
+    if (r.end != block_end::normal) {
+      emit(block_record(block, in, r, nullptr, m));
+      continue;
+    }
+    const derived d = derive(in, r, m ? m->brought() : std::vector<int>{});
+    emit(block_record(block, in, r, &d, m));
+    if (o.csv) tables.add(block, in, r, d, m);
+    if (o.svg) {
+      atomic_file f(*o.svg + "/" + svg_file_name(block, in.title));
+      f.write(draw_block(block, in, r, d, m));
+      f.commit();
+    }
+  }
+  if (json_file) json_file->commit();
+  if (o.csv) tables.write(*o.csv);
+  if (to_stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    complain("standard output: error: cannot write");
+    return status_fail;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options o;
+  if (auto done = parse(argc, argv, o)) return *done;
+  try {
+    return run(o);
+  } catch (const deck_error& e) {
+    complain(deck_message(o.deck, e));
+  } catch (const map_error& e) {
+    complain(e.what());
+  } catch (const output_error& e) {
+    complain(e.what());
+  } catch (const std::exception& e) {
+    complain(std::string("error: ") + e.what());
+  }
+  return status_fail;
+}

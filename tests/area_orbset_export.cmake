@@ -1,0 +1,25 @@
+# orbset-export: what it derives from a block, the formats it writes, and
+# the whole program on decks, maps and faulty command lines.
+if(NOT TARGET orbset-export)
+  return()  # the companion programs are not built
+endif()
+
+add_library(orbset_export_support STATIC ${CMAKE_CURRENT_LIST_DIR}/export_support.cpp)
+target_include_directories(orbset_export_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_options(orbset_export_support PRIVATE ${ORBSET_WARNINGS})
+
+orbset_test(export_derive_test ${CMAKE_CURRENT_LIST_DIR}/export_derive_test.cpp)
+target_link_libraries(export_derive_test PRIVATE orbset_export_parts orbset_export_support)
+
+orbset_test(export_format_test ${CMAKE_CURRENT_LIST_DIR}/export_format_test.cpp)
+target_link_libraries(export_format_test PRIVATE orbset_export_parts orbset_export_support orbset_e2e)
+
+orbset_test(export_cli_test ${CMAKE_CURRENT_LIST_DIR}/export_cli_test.cpp)
+target_link_libraries(export_cli_test PRIVATE orbset_export_parts orbset_export_support orbset_e2e)
+target_compile_definitions(export_cli_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>")
+add_dependencies(export_cli_test orbset-export)
+# With orbset-deck in the build, its decks and maps are exported too.
+if(TARGET orbset-deck)
+  target_compile_definitions(export_cli_test PRIVATE ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")
+  add_dependencies(export_cli_test orbset-deck)
+endif()
