@@ -1,5 +1,6 @@
 #include "pipeline.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,6 +43,9 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
   // Who sleeps: notifications (system calls) only go to a waiting thread.
   int idle_workers = 0;
   bool head_waited = false;
+  // Records a worker takes at once, and how many must wait before a
+  // sleeping worker is woken for them.
+  constexpr std::size_t group = 16;
 
   auto worker = [&] {
     std::unique_lock lock(m);
@@ -50,11 +54,14 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
       work_ready.wait(lock, [&] { return stop || taken < issued; });
       --idle_workers;
       if (taken == issued) return;  // stopped with nothing left to take
-      slot& sl = slots[taken++ % ring];
+      // Several records at a time, so that the threads meet once per group
+      // rather than once per molecule.
+      const std::size_t first = taken, last = std::min(issued, taken + group);
+      taken = last;
       lock.unlock();
-      convert(sl.r, s, sl.c);
+      for (std::size_t k = first; k < last; ++k) convert(slots[k % ring].r, s, slots[k % ring].c);
       lock.lock();
-      sl.done = true;
+      for (std::size_t k = first; k < last; ++k) slots[k % ring].done = true;
       if (head_waited) slot_done.notify_one();
     }
   };
@@ -70,6 +77,8 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
       slot& sl = slots[written % ring];
       if (!sl.done) {
         if (!wait) return;
+        // About to sleep: whatever is issued must be taken meanwhile.
+        if (idle_workers > 0 && taken < issued) work_ready.notify_all();
         head_waited = true;
         slot_done.wait(lock, [&] { return sl.done; });
         head_waited = false;
@@ -94,13 +103,13 @@ void convert_in_order(int threads, const settings& s, const std::function<bool(r
     {
       std::lock_guard lock(m);
       ++issued;
-      wake = idle_workers > 0;
+      wake = idle_workers > 0 && issued - taken >= group;
     }
     if (wake) work_ready.notify_one();
     drain(false);
     if (!emitting) break;
   }
-  while (emitting && written < issued) drain(true);
+  while (emitting && written < issued) drain(true);  // wakes workers for the rest
   {
     std::lock_guard lock(m);
     stop = true;
