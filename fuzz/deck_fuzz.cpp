@@ -50,7 +50,7 @@ constexpr int signal_end = -1;
 int blocks_of(orbset::deck& in, orbset::report& out, orbset::runstate& s) {
   try {
     try {
-      orbset::blocks(in, out, s, "ORBSET.DAT");
+      orbset::blocks(in, out, s);
     } catch (orbset::run_halt&) {
     }
     out.flush();

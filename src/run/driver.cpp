@@ -12,6 +12,8 @@
 #include "run/deck/deck.hpp"
 #include "run/report/report_fields.hpp"
 #include "run/limits.hpp"
+#include "run/parallel.hpp"
+#include "run/program.hpp"
 #include "run/report/report.hpp"
 #include "run/state.hpp"
 
@@ -64,7 +66,13 @@ void heading(report& out, const runstate& s) {
 
 void echo(report& out, const runstate& s, int i) { out.rowlin(s.a.at(i, 1), i, nmax, 6, 2, 22); }
 
-void work_out(report& out, runstate& s, const char* deck_file, int first_line, int last_line) {
+namespace {
+
+// Everything of a block after its cards. Written into blocks() itself, so
+// that a trap in the solver or the analysis shows there in the backtrace of
+// the signal end, as the frame below the solver.
+[[gnu::always_inline]] inline void worked_out(report& out, runstate& s, const char* deck_file,
+                                              int first_line, int last_line) {
   matvec_traced(s.a, s.av, s.n, 1, out);
   if (endless(s.av, s.n))
     throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
@@ -76,6 +84,12 @@ void work_out(report& out, runstate& s, const char* deck_file, int first_line, i
   eigen(s.av, s.cv, s.n, 0);
   analyse(s, out);
   joined(out, {"0END OF ", std::string_view(s.name, title_len)});
+}
+
+}  // namespace
+
+void work_out(report& out, runstate& s, const char* deck_file, int first_line, int last_line) {
+  worked_out(out, s, deck_file, first_line, last_line);
 }
 
 void closing(report& out) {
@@ -94,18 +108,39 @@ bool next_block(deck& in, runstate& s, const char* deck_file) {
   return true;
 }
 
-void blocks(deck& in, report& out, runstate& s, const char* deck_file) {
+void blocks(deck& in, report& out, runstate& s) {
   markers(out);
-  while (next_block(in, s, deck_file)) {
+  while (next_block(in, s, in.name())) {
     const int first_line = in.line() - 1;
     heading(out, s);
     for (int i = 1; i <= s.n; ++i) {
       in.rdrow(s.a, i);
       echo(out, s, i);
     }
-    work_out(out, s, deck_file, first_line, in.line());
+    worked_out(out, s, in.name(), first_line, in.line());
   }
   closing(out);
+}
+
+int run(deck& in, report& out, runstate& s) {
+  unsigned flags = 0;
+  try {
+    try {
+      const int workers = workers_for(in.fd());
+      if (workers > 1)
+        blocks_parallel(in, out, in.name(), workers, flags);
+      else
+        blocks(in, out, s);
+    } catch (run_halt&) {
+    }
+    out.flush();
+  } catch (const run_failure& f) {
+    error_lines(f);
+    out.flush_quietly();
+    return 2;
+  }
+  to_stderr(exception_note(flags | fpflags()));
+  return 0;
 }
 
 void error_lines(const run_failure& f) {

@@ -14,9 +14,8 @@ struct runstate;
 
 // Writes the marker lines, every block and the closing line. Returns
 // normally at the end of the deck or at an order of 0; throws run_failure
-// for the error stop and run_halt for the stop of a refused mode. deck_file
-// names the deck in messages.
-void blocks(deck& in, report& out, runstate& s, const char* deck_file);
+// for the error stop and run_halt for the stop of a refused mode.
+[[gnu::noinline]] void blocks(deck& in, report& out, runstate& s);
 
 // The parts of blocks(), for runs that read, work out and write blocks on
 // several threads:
@@ -41,9 +40,5 @@ void error_lines(const run_failure& f);
 // its line end; empty when it lists nothing.
 std::string exception_note(unsigned raised);
 
-// The orbset program: the whole run in the current directory, ending as
-// the program ends. Returns the exit status, 0 or 2; a trap ends the
-// process by SIGFPE instead.
-int program();
 
 }  // namespace orbset

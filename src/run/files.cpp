@@ -1,6 +1,7 @@
 #include "run/files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <string>
@@ -44,6 +45,11 @@ opened open_rule(const char* name, const char* role) {
   else
     why = syserr(err);
   throw run_failure{std::string("while opening ") + role + " " + name, why};
+}
+
+void lock_report(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace orbset

@@ -15,4 +15,9 @@ struct opened {
 // becomes a run_failure. The file is left at its start, its content intact.
 opened open_rule(const char* name, const char* role);
 
+// One run at a time writes a report: an exclusive advisory lock on fd,
+// waited for, and held until fd is closed. Where the file system has no
+// locks the run goes on without one.
+void lock_report(int fd);
+
 }  // namespace orbset

@@ -1,6 +1,7 @@
 #include "run/parallel.hpp"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -202,6 +203,14 @@ class pool {
 };
 
 }  // namespace
+
+int workers_for(int fd) {
+  constexpr off_t parallel_bytes = 64 * 1024;
+  struct stat sb;
+  if (fd < 0 || ::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size < parallel_bytes)
+    return 1;
+  return usable_cpus();
+}
 
 int usable_cpus() {
   cpu_set_t set;

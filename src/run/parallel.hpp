@@ -12,6 +12,11 @@ class report;
 // mask), at least 1.
 int usable_cpus();
 
+// The threads to work out the deck open on fd with: every usable processor
+// for a deck of 64 KiB or more (a few hundred blocks, a few milliseconds of
+// work on one thread), one for a shorter deck or one that is not a file.
+int workers_for(int fd);
+
 // Does what blocks() does, with `workers` threads working out the blocks.
 // Every end is the one-thread run's: a run_failure thrown for the first
 // failing card or block after every line before it is written; a trap in

@@ -32,6 +32,9 @@ class deck {
 
   // Line of the deck on which the last card began, counting from 1.
   int line() const { return line_; }
+  // The file name the messages give, and the descriptor (-1 in memory).
+  const char* name() const { return name_; }
+  int fd() const { return fd_; }
 
  private:
   int get();
