@@ -73,6 +73,11 @@ enum fpflag : unsigned {
   fp_inexact = 0x20,
 };
 
+// The flags a run reports at its end: all but inexact, which nearly every
+// operation raises.
+inline constexpr unsigned fp_reported = fp_invalid | fp_denormal | fp_divzero | fp_overflow |
+                                        fp_underflow;
+
 // Extended precision, round to nearest, traps on division by zero, overflow
 // and underflow; all sticky flags clear. Both the x87 unit and SSE are set so
 // that no stale flag survives from before the run.

@@ -16,6 +16,10 @@
 
 namespace orbset {
 
+// The public flags are the sticky flags' own bits.
+static_assert((flag_invalid | flag_denormal | flag_divzero | flag_overflow | flag_underflow) ==
+              fp_reported);
+
 namespace {
 
 std::string trap_words(int code) {
@@ -83,8 +87,7 @@ block_result solve(const block_input& in) {
     r.reason = trap_words(code);
     return r;
   }
-  r.flags = fpflags() & (flag_invalid | flag_denormal | flag_divzero | flag_overflow |
-                         flag_underflow);
+  r.flags = fpflags() & fp_reported;
   if (refused) {
     r.end = block_end::refused;
     r.reason = "a matrix element is not finite, so the eigen-solver cannot converge";

@@ -7,8 +7,9 @@
 
 #include "orbset/deck.hpp"
 #include "run/deck/deck.hpp"
+#include "run/driver.hpp"
 #include "run/failure.hpp"
-#include "run/limits.hpp"
+#include "run/state.hpp"
 
 namespace orbset {
 
@@ -23,7 +24,7 @@ struct deck_reader::impl {
   int fd = -1;
   bool ended = false;
   std::unique_ptr<deck> in;
-  mat20 a;
+  std::unique_ptr<runstate> s = std::make_unique<runstate>();  // the cards as read
   ~impl() {
     if (fd >= 0) ::close(fd);
   }
@@ -49,24 +50,17 @@ bool deck_reader::next(block_input& b) {
   if (p_->ended) return false;
   deck& in = *p_->in;
   try {
-    char name[title_len];
-    if (!in.rdtitl(name)) {
+    runstate& s = *p_->s;
+    if (!next_block(in, s, p_->name.c_str())) {
       p_->ended = true;
       return false;
     }
-    int n = 0, ne = 0;
-    in.rdord(n, ne);
-    if (n == 0) {
-      p_->ended = true;
-      return false;
-    }
-    check_order_card(in, p_->name.c_str(), n, ne);
-    b.title.assign(name, title_len);
-    b.n = n;
-    b.ne = ne;
-    for (int i = 1; i <= n; ++i) {
-      in.rdrow(p_->a, i);
-      for (int j = 1; j <= i; ++j) b.h[i - 1][j - 1] = p_->a(i, j);
+    b.title.assign(s.name, title_len);
+    b.n = s.n;
+    b.ne = s.ne;
+    for (int i = 1; i <= s.n; ++i) {
+      in.rdrow(s.a, i);
+      for (int j = 1; j <= i; ++j) b.h[i - 1][j - 1] = s.a(i, j);
     }
     return true;
   } catch (const run_failure& f) {

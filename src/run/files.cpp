@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -45,6 +46,21 @@ opened open_rule(const char* name, const char* role) {
   else
     why = syserr(err);
   throw run_failure{std::string("while opening ") + role + " " + name, why};
+}
+
+run_files open_run_files(const char* deck_path, const char* report_path) {
+  const opened dat = open_rule(deck_path, "the input deck");
+  opened out{};
+  try {
+    out = open_rule(report_path, "the report");
+  } catch (const run_failure&) {
+    ::close(dat.fd);
+    throw;
+  }
+  // A second run of the same directory waits here until the first has
+  // written its last byte and closed the report.
+  lock_report(out.fd);
+  return {dat, out};
 }
 
 void lock_report(int fd) {

@@ -15,6 +15,15 @@ struct opened {
 // becomes a run_failure. The file is left at its start, its content intact.
 opened open_rule(const char* name, const char* role);
 
+// The deck, then the report, each by open_rule, the report then locked by
+// lock_report(). A failure to open either is a run_failure, with nothing
+// left open.
+struct run_files {
+  opened deck;
+  opened report;
+};
+run_files open_run_files(const char* deck_path, const char* report_path);
+
 // One run at a time writes a report: an exclusive advisory lock on fd,
 // waited for, and held until fd is closed. Where the file system has no
 // locks the run goes on without one.

@@ -29,23 +29,15 @@ namespace orbset {
   install_signal_end();
   fpsetup();
 
-  opened dat{}, out{};
+  run_files files{};
   try {
-    dat = open_rule(deck_name, "the input deck");
+    files = open_run_files(deck_name, report_name);
   } catch (const run_failure& f) {
     error_lines(f);
     return 2;
   }
-  try {
-    out = open_rule(report_name, "the report");
-  } catch (const run_failure& f) {
-    error_lines(f);
-    ::close(dat.fd);
-    return 2;
-  }
-  // A second run of the same directory waits here until the first has
-  // written its last byte and closed the report.
-  lock_report(out.fd);
+  const opened& dat = files.deck;
+  const opened& out = files.report;
 
   // Run-wide storage: fixed, allocated once, never freed.
   static runstate s;

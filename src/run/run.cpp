@@ -22,7 +22,7 @@ namespace {
 
 // The run on two files. The deck's and the report's buffers live on the
 // heap, so that a run fits any thread's stack.
-run_result run_files(runstate& s, const char* deck_path, const char* report_path) {
+run_result run_on_files(runstate& s, const char* deck_path, const char* report_path) {
   run_result r;
   auto fail = [&](const run_failure& f) {
     r.end = run_end::error;
@@ -30,21 +30,15 @@ run_result run_files(runstate& s, const char* deck_path, const char* report_path
     r.where = f.where;
     r.why = f.why;
   };
-  opened dat{}, out{};
+  run_files files{};
   try {
-    dat = open_rule(deck_path, "the input deck");
+    files = open_run_files(deck_path, report_path);
   } catch (const run_failure& f) {
     fail(f);
     return r;
   }
-  try {
-    out = open_rule(report_path, "the report");
-  } catch (const run_failure& f) {
-    fail(f);
-    ::close(dat.fd);
-    return r;
-  }
-  lock_report(out.fd);
+  const opened& dat = files.deck;
+  const opened& out = files.report;
 
   auto in = std::make_unique<deck>(dat.fd, dat.can_read, deck_path);
   auto rep = std::make_unique<report>(out.fd, out.can_write, report_path);
@@ -69,7 +63,7 @@ run_result run_files(runstate& s, const char* deck_path, const char* report_path
   ::close(dat.fd);
   ::close(out.fd);
 
-  r.flags = fpflags() & (fp_invalid | fp_denormal | fp_divzero | fp_overflow | fp_underflow);
+  r.flags = fpflags() & fp_reported;
   if (r.end == run_end::normal) r.note = exception_note(r.flags);
   return r;
 }
@@ -89,7 +83,7 @@ run::~run() = default;
 
 run_result run::execute() {
   const fpscope mode;
-  return run_files(s_->s, deck_path_.c_str(), report_path_.c_str());
+  return run_on_files(s_->s, deck_path_.c_str(), report_path_.c_str());
 }
 
 }  // namespace orbset
