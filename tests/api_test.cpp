@@ -26,24 +26,6 @@ using orbset::block_end;
 using orbset::block_input;
 using orbset::block_result;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find("\r\n", at);
-    out.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
-
 // One report line of fields of width w with d decimals.
 std::string row(const float* v, int count, int stride, int w, int d) {
   std::string s = " ";
@@ -74,10 +56,10 @@ block_input chain(int n, int ne, bool ring = false) {
 // report prints it: energies, total energy, coefficients, bond orders and
 // their sum, field for field.
 TEST(Api, ValuesAreThoseBehindTheReport) {
-  const std::string deck = slurp(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT");
+  const std::string deck = orbset::test::read_file(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT");
   const auto run = orbset::test::run_deck(deck);
   ASSERT_EQ(run.status, 0);
-  const auto lines = lines_of(run.report);
+  const auto lines = orbset::test::report_lines(run.report);
 
   orbset::deck_reader in(deck.data(), deck.size());
   block_input b;
@@ -253,7 +235,7 @@ namespace {
 // Two whole runs on two threads at once, each on its own files, leave the
 // reports and ends that the program leaves for the same decks.
 TEST(Api, TwoRunsOnTwoThreads) {
-  const std::string examples = slurp(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT");
+  const std::string examples = orbset::test::read_file(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT");
   // The second deck ends by a trap in its second block.
   const std::string trapping = examples + "OVERFLOW\n  2  2\n   0.\n 1E30   0.\n" + examples;
   const std::string decks[] = {examples, trapping};

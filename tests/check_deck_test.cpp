@@ -22,11 +22,6 @@ using orbset::check::severity;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 const diagnostic* first_error(const findings& f) {
   for (const diagnostic& d : f.all)
     if (d.sev == severity::error) return &d;
@@ -94,7 +89,7 @@ TEST(CheckAgreesWithRun, CorpusAndExamples) {
   for (const auto& e : fs::directory_iterator(fs::path(ORBSET_SOURCE_DIR) / "fuzz" / "corpus"))
     files.push_back(e.path());
   for (const fs::path& p : files) {
-    const std::string deck = slurp(p);
+    const std::string deck = orbset::test::read_file(p);
     agrees(p.filename().string(), deck);
     ++decks;
     const auto r = orbset::test::run_deck(deck);

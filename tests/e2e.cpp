@@ -67,11 +67,20 @@ void workdir::write(const std::string& name, const std::string& bytes) const {
   if (name == "ORBSET.DAT") keep_deck(bytes);
 }
 
-std::string workdir::read(const std::string& name) const {
-  std::ifstream f(dir_ / name, std::ios::binary);
+std::string workdir::read(const std::string& name) const { return read_file(dir_ / name); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> report_lines(const std::string& report) {
+  std::vector<std::string> v;
+  for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
+    v.push_back(report.substr(at, end - at));
+  return v;
 }
 
 bool workdir::exists(const std::string& name) const {

@@ -58,6 +58,12 @@ result run_deck(const std::string& deck);
 
 using lines = std::vector<std::string>;
 
+// A file's bytes, empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// A report's lines, each without its CR LF.
+std::vector<std::string> report_lines(const std::string& report);
+
 // Lines joined with CR LF after each: the expected text of a report.
 std::string crlf(std::initializer_list<std::string> ls);
 

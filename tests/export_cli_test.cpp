@@ -35,13 +35,6 @@ using orbset::test::workdir;
 using float_json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
                                         std::uint64_t, float>;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 ran export_in(const workdir& w, std::vector<std::string> args) {
   args.insert(args.begin(), ORBSET_EXPORT_EXE);
   return run_in(w.path(), args);
@@ -125,7 +118,7 @@ std::vector<report_block> read_report(const std::string& report, const std::vect
 // rows of more than 16 values, an odd count, a single centre, a
 // heteroatom, every orbital filled and no electrons.
 std::string report_deck() {
-  return slurp(fs::path(ORBSET_SOURCE_DIR) / "examples/ORBSET.DAT") +
+  return orbset::test::read_file(fs::path(ORBSET_SOURCE_DIR) / "examples/ORBSET.DAT") +
          deck_block("CHAIN OF 18, 17 ELECTRONS", 17, std::vector<double>(18, 0.0), chain(18)) +
          deck_block("RING OF 20, FULL", 40, std::vector<double>(20, 0.0), ring(20)) +
          deck_block("ONE CENTRE", 1, {0.5}, {}) +
@@ -210,7 +203,7 @@ TEST(ExportCli, DeckFromOrbsetDeckWithItsMap) {
 
   const ran svg = export_in(w, {"--map", "mols.map", "--svg", "pictures"});
   ASSERT_EQ(svg.status, 0) << svg.err;
-  EXPECT_NE(slurp(w.path() / "pictures" / "002-pyrrole.svg").find("class=\"lobe\""), std::string::npos);
+  EXPECT_NE(orbset::test::read_file(w.path() / "pictures" / "002-pyrrole.svg").find("class=\"lobe\""), std::string::npos);
 }
 #endif
 
@@ -370,12 +363,12 @@ for path in sorted(glob.glob('pictures/*.svg') + glob.glob('bundled/*.svg')):
             "pictures/003-chain-of-20.svg\npictures/004-ring-of-20.svg\npictures/005-pyrrole.svg\n");
 
   // The molecule is drawn where the map gives coordinates for every centre.
-  const std::string with_map = slurp(w.path() / "pictures" / names[4]);
+  const std::string with_map = orbset::test::read_file(w.path() / "pictures" / names[4]);
   EXPECT_NE(with_map.find("class=\"lobe\""), std::string::npos);
   EXPECT_NE(with_map.find("class=\"charge\""), std::string::npos);
-  EXPECT_EQ(slurp(w.path() / "pictures" / names[2]).find("class=\"lobe\""), std::string::npos);
+  EXPECT_EQ(orbset::test::read_file(w.path() / "pictures" / names[2]).find("class=\"lobe\""), std::string::npos);
   // One arrow per electron.
-  const std::string cation = slurp(w.path() / "pictures" / names[1]);
+  const std::string cation = orbset::test::read_file(w.path() / "pictures" / names[1]);
   std::size_t arrows = 0;
   for (auto p = cation.find("class=\"electron\""); p != std::string::npos;
        p = cation.find("class=\"electron\"", p + 1))

@@ -16,19 +16,7 @@
 namespace orbset::test {
 namespace {
 
-std::string example_deck() {
-  std::ifstream f(std::string(ORBSET_SOURCE_DIR) + "/examples/ORBSET.DAT", std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& report) {
-  std::vector<std::string> v;
-  for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
-    v.push_back(report.substr(at, end - at));
-  return v;
-}
+std::string example_deck() { return read_file(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT"); }
 
 // What the report says of one block, read back from its fixed columns.
 struct reported {
@@ -50,7 +38,7 @@ std::vector<double> fields8(const std::vector<std::string>& lines, std::size_t& 
 
 std::map<std::string, reported> blocks_of(const std::string& report) {
   std::map<std::string, reported> out;
-  const auto lines = lines_of(report);
+  const auto lines = report_lines(report);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] != "1") continue;
     std::string title = lines[i + 1].substr(23);
@@ -146,7 +134,7 @@ TEST(LargeOrders, RingOfEighteenWrapsItsRows) {
   }
   const auto r = run_deck(deck);
   ASSERT_EQ(r.status, 0);
-  const auto lines = lines_of(r.report);
+  const auto lines = report_lines(r.report);
   std::size_t at = 0;
   while (lines[at] != energy_head) ++at;
   EXPECT_EQ(lines[at + 1].size(), 129u);
