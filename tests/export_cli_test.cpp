@@ -227,12 +227,16 @@ TEST(ExportCli, JsonReadByPythonEveryRecordEveryKey) {
   EXPECT_NE(ex.err.find("ORBSET.DAT:15: error: "), std::string::npos) << ex.err;
   EXPECT_EQ(ex.out, "");
 
-  std::string keys = "[";
-  for (std::size_t i = 0; i < orbset::exporter::record_key_count; ++i)
-    keys += std::string(i ? "," : "") + "'" + orbset::exporter::record_keys[i] + "'";
-  keys += "]";
+  // The keys a record promises, written out here so that a key the writer
+  // drops fails the test.
   const ran py = python(w, "import json\n"
-                           "keys = " + keys + "\n"
+                           "keys = ['block', 'title', 'order', 'electrons', 'end', 'reason',\n"
+                           "        'flags', 'energies', 'occupations', 'total_energy',\n"
+                           "        'coefficients', 'bond_orders', 'populations', 'electron_sum',\n"
+                           "        'homo', 'lumo', 'somo', 'gap', 'degenerate',\n"
+                           "        'open_shell_degenerate', 'charges', 'free_valence',\n"
+                           "        'populations_averaged', 'charges_averaged',\n"
+                           "        'bond_orders_averaged', 'centres', 'source']\n"
                            "for line in open('out.jsonl', encoding='utf-8'):\n"
                            "    r = json.loads(line)\n"
                            "    missing = [k for k in keys if k not in r]\n"

@@ -11,6 +11,12 @@ namespace orbset {
 inline constexpr int max_order = 20;
 // The width of a title card.
 inline constexpr int title_width = 68;
+// Bond orders smaller than this in magnitude are cleared, and two centres
+// are bonded where their matrix element is larger than this in magnitude.
+inline constexpr float bond_threshold = 1.0E-4f;
+
+// The most electrons a block of order n holds: two for each orbital.
+constexpr int most_electrons(int n) { return 2 * (n > 0 ? n : 0); }
 
 // A block as a deck holds it.
 struct block_input {

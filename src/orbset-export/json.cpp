@@ -6,6 +6,9 @@
 
 namespace orbset::exporter {
 
+namespace {
+
+// The keys of every record, in the order written.
 const char* const record_keys[] = {
     "block", "title", "order", "electrons", "end", "reason", "flags",
     "energies", "occupations", "total_energy", "coefficients", "bond_orders",
@@ -14,9 +17,6 @@ const char* const record_keys[] = {
     "populations_averaged", "charges_averaged", "bond_orders_averaged",
     "centres", "source",
 };
-const std::size_t record_key_count = std::size(record_keys);
-
-namespace {
 
 record real(float x) { return record(static_cast<double>(x)); }
 
@@ -35,7 +35,7 @@ record reals(const std::vector<float>& x) { return reals(x.data(), static_cast<i
 
 record empty_record(int block) {
   record r = record::object();
-  for (std::size_t i = 0; i < record_key_count; ++i) r[record_keys[i]] = nullptr;
+  for (const char* key : record_keys) r[key] = nullptr;
   r["block"] = block;
   return r;
 }

@@ -14,10 +14,9 @@ namespace orbset::exporter {
 
 using record = nlohmann::ordered_json;
 
-// The keys of every record, in the order written. A key without a value for
-// a block (no HOMO, no map, a block that did not end normally) holds null.
-extern const char* const record_keys[];
-extern const std::size_t record_key_count;
+// Every record holds the same keys in the same order; a key without a value
+// for a block (no HOMO, no map, a block that did not end normally) holds
+// null.
 
 // The record of a block that was read; derived and map may be null (a block
 // that did not end normally, a block without a map record).
