@@ -3,3 +3,5 @@ orbset_test(matvec_test ${CMAKE_CURRENT_LIST_DIR}/matvec_test.cpp)
 orbset_test(turn_test ${CMAKE_CURRENT_LIST_DIR}/turn_test.cpp)
 orbset_test(angle_test ${CMAKE_CURRENT_LIST_DIR}/angle_test.cpp)
 orbset_test(eigen_bits_test ${CMAKE_CURRENT_LIST_DIR}/eigen_bits_test.cpp)
+# Exported symbols let the signal end's backtrace name the solver's frame.
+set_target_properties(eigen_test PROPERTIES ENABLE_EXPORTS ON)

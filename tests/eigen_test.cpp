@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
 #include "kernels/eigen.hpp"
+#include "run/signal_end.hpp"
 
 namespace orbset {
 namespace {
@@ -236,6 +239,37 @@ TEST(Endless, NonFiniteWithCouplingOnly) {
   for (const auto& rw : rows) {
     packed p(rw.diag, {{{1, 2}, rw.off}});
     EXPECT_EQ(endless(p.a, 2), rw.endless) << rw.diag[0] << " " << rw.off;
+  }
+}
+
+// Under the program's signal end, squares 1E30 for the norm of a matrix of
+// order 2, which overflows at its store, in the run's mode or with underflow
+// masked besides.
+void overflow_in_eigen(bool underflow_masked) {
+  install_signal_end();
+  fpsetup();
+  if (underflow_masked) {
+    std::uint16_t cw = 0;
+    asm volatile("fnstcw %0" : "=m"(cw));
+    cw = static_cast<std::uint16_t>(cw | fp_underflow);
+    asm volatile("fldcw %0" : : "m"(cw));
+  }
+  packed p({0.0f, 0.0f}, {{{1, 2}, 1.0E30f}});
+  vec400 r;
+  eigen(p.a, r, 2, 0, nullptr);
+  std::exit(0);
+}
+
+// A trap in the solver's own stores is told in the backtrace as a frame of
+// eigen() itself, whichever form eigen() runs: the scheduled one (where the
+// machine has it) in the run's mode, the plain one when underflow does not
+// trap, as on every machine without AVX2 and FMA.
+TEST(EigenTrap, BacktraceNamesEigenOnBothPaths) {
+  for (const bool masked : {false, true}) {
+    SCOPED_TRACE(masked ? "underflow masked" : "run's mode");
+    EXPECT_EXIT(overflow_in_eigen(masked), ::testing::KilledBySignal(SIGFPE),
+                "#0  0x[0-9a-f]+ in orbset::eigen\\(orbset::vec400&, orbset::vec400&, int, int, "
+                "orbset::eigen_counts\\*\\)");
   }
 }
 

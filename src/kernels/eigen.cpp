@@ -9,46 +9,32 @@
 // less_equal()): a NaN raises the invalid flag wherever it is compared. A
 // store that overflows or underflows traps at that very store.
 //
-// This is the form to learn the solver from, the one used where no faster
-// form applies, and the reference that eigen_avx2.cpp matches bit for bit.
+// This is the form to learn the solver from, together with the steps both
+// forms share (kernels/eigen_steps.hpp); the one used where no faster form
+// applies; and the reference that the scheduled form (kernels/eigen_avx2.hpp)
+// matches bit for bit.
+//
+// Everything is inlined into the entries eigen() and eigen_plain(): the
+// signal end's backtrace names the function whose instruction traps, and for
+// a trap in the solver's own stores that is the entry that was called.
 #include "kernels/eigen.hpp"
 
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 #include "common/fpenv.hpp"
+#include "common/midpoint.hpp"
 #include "kernels/angle.hpp"
-#include "kernels/turn.hpp"
+#include "kernels/eigen_avx2.hpp"
+#include "kernels/eigen_steps.hpp"
 
 namespace orbset {
 
 namespace {
 
-constexpr float range = 1.0E-6f;  // relative accuracy of the last threshold
-constexpr float root2 = 1.414f;   // the norm's factor, as its 32-bit value
-
-// r starts as the unit matrix; the rotations gather in it.
-void unit_vectors(vec400& r, int n) {
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= n; ++i) r((j - 1) * n + i) = i == j ? 1.0f : 0.0f;
-}
-
-// The squares of the upper triangle, row by row: (1, 2), (1, 3), ...,
-// (n - 1, n), stored after every term.
-float initial_norm(const vec400& a, int n) {
-  float anorm = 0.0f;
-  for (int i = 1; i <= n; ++i)
-    for (int j = i + 1; j <= n; ++j) {
-      const float v = a(i + tri(j));
-      anorm = st(ext{v} * v + anorm);
-    }
-  return anorm;
-}
-
 // The angle that removes a(l, m), l < m, from the pivots a(l, l), a(m, m)
 // and a(l, m).
-angle angle_of(const vec400& a, int l, int m) {
+[[gnu::always_inline]] inline angle angle_of(const vec400& a, int l, int m) {
   const float all = a(l + tri(l)), amm = a(m + tri(m)), alm = a(l + tri(m));
   const float x = st(0.5L * (ext{all} - amm));
   float y = st(-(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
@@ -66,7 +52,7 @@ angle angle_of(const vec400& a, int l, int m) {
 }
 
 // (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
-void turn(float& p, float& q, const angle& t) {
+[[gnu::always_inline]] inline void turn(float& p, float& q, const angle& t) {
   const float x = st(ext{p} * t.cosx - ext{q} * t.sinx);
   q = st(ext{p} * t.sinx + ext{q} * t.cosx);
   p = x;
@@ -75,7 +61,7 @@ void turn(float& p, float& q, const angle& t) {
 // The rotation of the pair (l, m): rows and columns l and m of a (the
 // element of each pair that lies in the upper triangle) and, unless mv == 1,
 // columns l and m of r; then the pivots, from their values before.
-void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+[[gnu::always_inline]] inline void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   for (int i = 1; i <= n; ++i) {
     if (i != l && i != m) {
       const int il = i < l ? i + tri(l) : l + tri(i);
@@ -98,7 +84,7 @@ void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
 // One pass over the pairs (l, m), row by row, at threshold thr: a pair whose
 // element is not below thr in magnitude is rotated. Returns the number of
 // rotations made.
-int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
+[[gnu::always_inline]] inline int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
   int made = 0;
   for (int l = 1; l < n; ++l)
     for (int m = l + 1; m <= n; ++m) {
@@ -109,52 +95,34 @@ int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
   return made;
 }
 
-// Strict exchange sort, largest first: the value at i is compared with each
-// later one in turn and exchanged with every strictly larger one, its vector
-// with it. Equal values are never exchanged.
-void sort(vec400& a, vec400& r, int n, int mv) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) {
-      const int ll = i + tri(i), mm = j + tri(j);
-      if (!less(a(ll), a(mm))) continue;
-      std::swap(a(ll), a(mm));
-      if (mv != 1)
-        for (int k = 1; k <= n; ++k) std::swap(r((i - 1) * n + k), r((j - 1) * n + k));
-    }
+// The whole solver, written once for both entries.
+[[gnu::always_inline]] inline void solve(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
+  eigen_counts c;
+  if (mv != 1) eigen_steps::unit_vectors(r, n);
+  eigen_steps::levels(a, r, n, mv, c, sweep);
+  eigen_steps::sort(a, r, n, mv);
+  if (counts) *counts = c;
 }
+
+const bool fast = has_eigen_avx2();
 
 }  // namespace
 
 void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
-  eigen_counts c;
-  if (mv != 1) unit_vectors(r, n);
-  float anorm = initial_norm(a, n);
-  if (less(0.0f, anorm)) {  // else nothing to rotate, or n < 2
-    // Threshold levels: thr falls by a factor n per level, from anorm / n,
-    // until a level at or below anrmx has ended with a sweep that rotated
-    // nothing.
-    anorm = st(__builtin_sqrtl(ext{anorm}) * root2);
-    const float anrmx = st(ext{anorm} * range / n);
-    float thr = anorm;
-    do {
-      thr = st(ext{thr} / n);
-      ++c.levels;
-      int made;
-      do {  // sweeps at this level until one rotates nothing
-        made = sweep(a, r, n, mv, thr);
-        ++c.sweeps;
-        c.rotations += made;
-      } while (made > 0);
-    } while (!less_equal(thr, anrmx));
-  }
-  sort(a, r, n, mv);
-  if (counts) *counts = c;
+  solve(a, r, n, mv, counts);
 }
 
-bool has_eigen_avx2() { return has_turn_avx2(); }
-
-// eigen() itself, which picks eigen_plain or the scheduled form, lives with
-// the scheduled form in eigen_avx2.cpp.
+// The choice between the forms. Both solvers run inside eigen() itself
+// rather than in a call from it, so that a trap in one of their stores shows
+// in the signal end's backtrace as a frame of eigen().
+void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
+  // The AVX2 turns rely on a tiny result trapping before it is stored
+  // (common/midpoint.hpp).
+  if (fast && midpoint::underflow_traps())
+    scheduled::solve(a, r, n, mv, counts);
+  else
+    solve(a, r, n, mv, counts);
+}
 
 bool endless(const vec400& a, int n) {
   bool nonfinite = false, coupled = false;

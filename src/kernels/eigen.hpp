@@ -28,7 +28,7 @@ void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
 void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
 
 // The same solver scheduled for speed, with runs of pairs turned by AVX2
-// (kernels/eigen_avx2.cpp). Only where has_eigen_avx2() and while the x87
+// (kernels/eigen_avx2.hpp). Only where has_eigen_avx2() and while the x87
 // unit traps underflow.
 void eigen_avx2(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
 
