@@ -121,6 +121,20 @@ TEST_F(Turn, SubnormalMidpointWithUnderflowMasked) {
     }
 }
 
+// The gate that turn_pairs() and the solver's eigen() share: the AVX2 turns
+// run in the run's mode where the machine has them, and never while
+// underflow is masked, whatever the machine.
+TEST_F(Turn, AVX2TurnsOnlyWhileUnderflowTraps) {
+  EXPECT_EQ(turn_avx2_usable(), has_turn_avx2());
+  std::uint16_t cw = 0;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  cw = static_cast<std::uint16_t>(cw | fp_underflow);
+  asm volatile("fldcw %0" : : "m"(cw));
+  EXPECT_FALSE(turn_avx2_usable());
+  fpquiet();
+  EXPECT_FALSE(turn_avx2_usable());
+}
+
 // Turns count pairs whose pair number `at` gives (p, q); the others are
 // harmless. The process dies of SIGFPE if the turn traps, and exits with 0
 // otherwise.

@@ -11,6 +11,7 @@ const cpu_features& cpu() {
     c.avx2 = __builtin_cpu_supports("avx2");
     c.fma = __builtin_cpu_supports("fma");
     c.avx512f = __builtin_cpu_supports("avx512f");
+    c.avx2_fma = c.avx2 && c.fma;
     return c;
   }();
   return f;

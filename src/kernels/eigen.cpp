@@ -23,10 +23,10 @@
 #include <cstdint>
 
 #include "common/fpenv.hpp"
-#include "common/midpoint.hpp"
 #include "kernels/angle.hpp"
 #include "kernels/eigen_avx2.hpp"
 #include "kernels/eigen_steps.hpp"
+#include "kernels/turn.hpp"
 
 namespace orbset {
 
@@ -104,8 +104,6 @@ namespace {
   if (counts) *counts = c;
 }
 
-const bool fast = has_eigen_avx2();
-
 }  // namespace
 
 void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
@@ -116,9 +114,9 @@ void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
 // rather than in a call from it, so that a trap in one of their stores shows
 // in the signal end's backtrace as a frame of eigen().
 void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
-  // The AVX2 turns rely on a tiny result trapping before it is stored
-  // (common/midpoint.hpp).
-  if (fast && midpoint::underflow_traps())
+  // The scheduled form runs exactly where its AVX2 turns may: they rely on a
+  // tiny result trapping before it is stored (common/midpoint.hpp).
+  if (turn_avx2_usable())
     scheduled::solve(a, r, n, mv, counts);
   else
     solve(a, r, n, mv, counts);

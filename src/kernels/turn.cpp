@@ -14,14 +14,16 @@ void turn_pairs_ext(float* p, float* q, int count, float c, float s) {
   }
 }
 
-bool has_turn_avx2() { return cpu().avx2 && cpu().fma; }
+bool has_turn_avx2() { return cpu().avx2_fma; }
 
 namespace {
 const bool avx2 = has_turn_avx2();
 }  // namespace
 
+bool turn_avx2_usable() { return avx2 && midpoint::underflow_traps(); }
+
 void turn_pairs(float* p, float* q, int count, float c, float s) {
-  if (avx2 && midpoint::underflow_traps()) return turn_pairs_avx2(p, q, count, c, s);
+  if (turn_avx2_usable()) return turn_pairs_avx2(p, q, count, c, s);
   turn_pairs_ext(p, q, count, c, s);
 }
 

@@ -9,8 +9,7 @@ namespace orbset {
 // underflows traps as put() does, at the latest at the x87 unit's next
 // instruction, provided an sse_traps is in force (without one, results that
 // went through SSE would overflow or underflow quietly). Takes the AVX2 form
-// where the processor has it and the x87 unit traps underflow, else the
-// extended one.
+// where turn_avx2_usable(), else the extended one.
 void turn_pairs(float* p, float* q, int count, float c, float s);
 
 // The same, written plainly in extended precision one pair at a time: the
@@ -28,5 +27,10 @@ __attribute__((visibility("hidden"))) void turn_pairs_avx2(float* p, float* q, i
 
 // Whether turn_pairs_avx2 can run on this machine.
 bool has_turn_avx2();
+
+// Whether turn_pairs_avx2 may run now: has_turn_avx2() and the x87 unit
+// traps underflow. The one gate of every caller that picks between the AVX2
+// turns and the extended ones, turn_pairs() and the solver's eigen().
+bool turn_avx2_usable();
 
 }  // namespace orbset
