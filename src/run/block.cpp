@@ -5,20 +5,28 @@
 #include <memory>
 #include <string>
 
+#include "common/arrays.hpp"
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
 #include "run/traced_matvec.hpp"
 #include "orbset/block.hpp"
 #include "run/analysis/analysis.hpp"
+#include "run/deck/deck.hpp"
 #include "run/report/report.hpp"
 #include "run/signal_end.hpp"
 #include "run/state.hpp"
 
 namespace orbset {
 
-// The public flags are the sticky flags' own bits.
-static_assert((flag_invalid | flag_denormal | flag_divzero | flag_overflow | flag_underflow) ==
-              fp_reported);
+// The public flags are the sticky flags' own bits, each in its place, and
+// the public sizes are the run's own.
+static_assert(unsigned{flag_invalid} == fp_invalid);
+static_assert(unsigned{flag_denormal} == fp_denormal);
+static_assert(unsigned{flag_divzero} == fp_divzero);
+static_assert(unsigned{flag_overflow} == fp_overflow);
+static_assert(unsigned{flag_underflow} == fp_underflow);
+static_assert(max_order == nmax);
+static_assert(title_width == title_len);
 
 namespace {
 
