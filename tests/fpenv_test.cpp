@@ -1,5 +1,6 @@
 // The SSE product against the x87 product it stands in for, bit for bit over
-// millions of operands, and its traps; the signalling comparison.
+// millions of operands, and its traps; the signalling comparisons; the scope
+// of the run's mode.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -61,24 +62,80 @@ TEST_F(Fpenv, MulTrapsOutOfRangeUnderSseTraps) {
   EXPECT_EXIT(product_and_exit(0x1.fffcp-64f, 0x1.0002p-63f), ::testing::ExitedWithCode(0), "");
 }
 
-// less is a < b, false for unordered operands. Like the comparison of
-// the method it raises invalid for a NaN operand, and denormal for a
-// subnormal one; nothing otherwise.
-TEST_F(Fpenv, LessIsTheSignallingComparison) {
+// less is a < b and less_equal a <= b, both false for unordered operands.
+// Like every relational test of the run they raise invalid for a NaN
+// operand, and denormal for a subnormal one; nothing otherwise.
+TEST_F(Fpenv, LessAndLessEqualAreSignallingComparisons) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const struct {
     float a, b;
-    bool less;
+    bool less, less_equal;
     unsigned flags;
-  } cases[] = {{1.0f, 2.0f, true, 0},        {2.0f, 1.0f, false, 0},     {1.0f, 1.0f, false, 0},
-               {-0.0f, 0.0f, false, 0},      {-inf, -0x1p-126f, true, 0}, {-3.0f, -2.0f, true, 0},
-               {0x1p-149f, 0.0f, false, fp_denormal},
-               {nan, 1.0f, false, fp_invalid}, {1.0f, nan, false, fp_invalid}, {nan, nan, false, fp_invalid}};
+  } cases[] = {
+      {1.0f, 2.0f, true, true, 0},
+      {2.0f, 1.0f, false, false, 0},
+      {1.0f, 1.0f, false, true, 0},
+      {-0.0f, 0.0f, false, true, 0},
+      {-inf, -0x1p-126f, true, true, 0},
+      {-3.0f, -2.0f, true, true, 0},
+      {0x1p-149f, 0.0f, false, false, fp_denormal},
+      {nan, 1.0f, false, false, fp_invalid},
+      {1.0f, nan, false, false, fp_invalid},
+      {nan, nan, false, false, fp_invalid},
+  };
   for (const auto& c : cases) {
     fpsetup();  // flags clear
     EXPECT_EQ(less(c.a, c.b), c.less) << c.a << " < " << c.b;
     EXPECT_EQ(fpflags(), c.flags) << c.a << " < " << c.b;
+    fpsetup();
+    EXPECT_EQ(less_equal(c.a, c.b), c.less_equal) << c.a << " <= " << c.b;
+    EXPECT_EQ(fpflags(), c.flags) << c.a << " <= " << c.b;
   }
+}
+
+struct fpstate {
+  std::uint16_t cw, sw;
+  std::uint32_t mxcsr;
+};
+
+fpstate fpstate_now() {
+  fpstate f{};
+  asm volatile("fnstcw %0\n\tfnstsw %1\n\tstmxcsr %2" : "=m"(f.cw), "=m"(f.sw), "=m"(f.mxcsr));
+  return f;
+}
+
+// Inside an fpscope the thread computes in the run's mode, with no flag of
+// the caller's; afterwards the caller's control words and sticky flags are
+// back, and nothing the run raised meanwhile is left over.
+TEST_F(Fpenv, FpscopeRunsInTheRunsModeAndRestoresTheCallers) {
+  fpsetup();
+  const fpstate run = fpstate_now();
+
+  // The caller's own mode: 24-bit precision, rounding toward zero, all
+  // masked in both units, and SSE toward zero with its overflow flag set.
+  const std::uint16_t caller_cw = 0x0C7F;
+  const std::uint32_t caller_mxcsr = 0x7F80 | fp_overflow;
+  asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(caller_cw), "m"(caller_mxcsr));
+  (void)st(1.0E300L);  // raises overflow and inexact in the x87 unit, masked
+  const fpstate caller = fpstate_now();
+  ASSERT_EQ(caller.sw & 0x3Fu, fp_overflow | fp_inexact);
+
+  {
+    const fpscope scope;
+    const fpstate inside = fpstate_now();
+    EXPECT_EQ(inside.cw, run.cw);
+    EXPECT_EQ(inside.mxcsr, run.mxcsr);
+    EXPECT_EQ(fpflags(), 0u);
+    // Flags of the run's own, in both units.
+    EXPECT_FALSE(less(std::numeric_limits<float>::quiet_NaN(), 1.0f));
+    (void)st(1.0L + 0x1p-40L);
+    EXPECT_EQ(fpflags(), fp_invalid | fp_inexact);
+  }
+
+  const fpstate after = fpstate_now();
+  EXPECT_EQ(after.cw, caller_cw);
+  EXPECT_EQ(after.mxcsr, caller_mxcsr);
+  EXPECT_EQ(after.sw & 0x3Fu, caller.sw & 0x3Fu);
 }
 
 }  // namespace
