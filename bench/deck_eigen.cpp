@@ -20,12 +20,11 @@
 namespace {
 
 using namespace orbset;
-using solver = void (*)(vec400&, vec400&, int, int, eigen_counts*);
 
 vec400 av, cv;  // reused by every block, as in a run
 float sink;
 
-double pass(const bench::packed_deck& d, solver f) {
+double pass(const bench::packed_deck& d, eigen_fn f) {
   const auto t0 = std::chrono::steady_clock::now();
   float sum = 0;
   for (std::size_t b = 0; b < d.blocks.size(); ++b) {

@@ -25,7 +25,7 @@
 #include "kernels/eigen.hpp"
 #include "packed.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
+#include "run/program.hpp"
 #include "run/report/report_fields.hpp"
 #include "run/report/report_fields_fast.hpp"
 #include "run/report/report_fields_row.hpp"
@@ -75,9 +75,7 @@ void split_cards() {
   }
 }
 
-using solver = void (*)(vec400&, vec400&, int, int, eigen_counts*);
-
-void eigen_by_order(benchmark::State& state, solver f) {
+void eigen_by_order(benchmark::State& state, eigen_fn f) {
   const int n = static_cast<int>(state.range(0));
   const auto& list = by_order[n];
   if (list.empty()) {

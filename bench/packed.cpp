@@ -12,7 +12,7 @@
 #include "run/deck/deck.hpp"
 #include "run/driver.hpp"
 #include "run/failure.hpp"
-#include "run/report/report.hpp"
+#include "run/state.hpp"
 
 namespace orbset::bench {
 
@@ -35,33 +35,23 @@ std::string read_file(const std::string& path) {
 
 packed_deck pack_deck(const std::string& text) {
   packed_deck d;
-  // The reader and the writer carry 64 KiB buffers each: keep them off the
-  // stack.
+  // The reader carries a 64 KiB buffer and the run's state its arrays: keep
+  // them off the stack.
   auto in = std::make_unique<deck>(text.data(), text.size());
-  auto out = std::make_unique<report>(-1, true);
-  auto a = std::make_unique<mat20>();
-  auto av = std::make_unique<vec400>();
-  char name[title_len];
+  auto s = std::make_unique<runstate>();
   try {
-    while (in->rdtitl(name)) {
-      int n = 0, ne = 0;
-      in->rdord(n, ne);
-      if (n == 0) break;
-      if (n < 0 || n > nmax) {
-        std::fprintf(stderr, "block %zu: order %d is outside 1..%d\n", d.blocks.size() + 1, n,
-                     nmax);
-        std::exit(2);
-      }
-      for (int i = 1; i <= n; ++i) in->rdrow(*a, i);
-      matvec(*a, *av, n, 1);
-      if (endless(*av, n)) {
+    while (next_block(*in, *s, in->name())) {
+      const int n = s->n;
+      for (int i = 1; i <= n; ++i) in->rdrow(s->a, i);
+      matvec(s->a, s->av, n, 1);
+      if (endless(s->av, n)) {
         std::fprintf(stderr, "block %zu: a matrix element is not finite\n",
                      d.blocks.size() + 1);
         std::exit(2);
       }
       const std::size_t len = static_cast<std::size_t>(n * (n + 1) / 2);
       d.blocks.push_back({n, d.values.size()});
-      d.values.insert(d.values.end(), av->v.begin(), av->v.begin() + static_cast<long>(len));
+      d.values.insert(d.values.end(), s->av.v.begin(), s->av.v.begin() + static_cast<long>(len));
     }
   } catch (const run_failure& f) {
     error_lines(f);

@@ -7,9 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,10 +226,6 @@ TEST(Api, ThreadsGiveTheSameBits) {
     EXPECT_EQ(std::memcmp(x.bond_orders, y.bond_orders, sizeof x.bond_orders), 0) << i;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Two whole runs on two threads at once, each on its own files, leave the
 // reports and ends that the program leaves for the same decks.
