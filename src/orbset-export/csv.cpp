@@ -59,7 +59,7 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
 
 void csv_tables::write(const std::string& dir) const {
   make_directory(dir);
-  atomic_file o(dir + "/orbitals.csv"), c(dir + "/centres.csv"), b(dir + "/bonds.csv");
+  export_file o(dir + "/orbitals.csv"), c(dir + "/centres.csv"), b(dir + "/bonds.csv");
   o.write(orbitals_);
   c.write(centres_);
   b.write(bonds_);
