@@ -20,10 +20,6 @@ namespace orbset::exporter {
 // form one group.
 inline constexpr double degenerate_tolerance = 1e-4;
 
-// The threshold under which the program clears a bond order and above which
-// an off-diagonal matrix element makes two centres bonded.
-inline constexpr float bond_threshold = 1.0e-4f;
-
 struct derived {
   // 1-based orbital indices. The HOMO is the highest orbital holding
   // electrons and the LUMO the lowest holding none, both judged with the
