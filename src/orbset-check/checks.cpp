@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "common/arrays.hpp"
-#include "kernels/eigen.hpp"
 #include "orbset-check/cards.hpp"
 #include "orbset-check/causes.hpp"
 #include "orbset-check/trap_probe.hpp"
@@ -358,22 +357,20 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
     add(s, p.line, p.col0 + 1, p.len, msg, row_card_[i]);
   };
 
-  vec400 av;  // only the block's n(n+1)/2 positions are filled and read
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i) av(i + tri(j)) = a_(j, i);
-  if (endless(av, n)) {
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= i; ++j)
-        if (!std::isfinite(a_(i, j))) {
-          mark(severity::error, i, j,
-               "a matrix element that is not finite (" + num(a_(i, j)) +
-                   ") in a block with bonds: the solver cannot converge, and the program stops");
-          return false;
-        }
-  }
+  // An element that is not finite is unusual, so a block the program
+  // refuses for one is always worked through here.
   if (unusual(a_, n)) {
     const trap t = probe(a_, n, ne);
-    if (t != trap::none) {
+    if (t == trap::refused) {
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j)
+          if (!std::isfinite(a_(i, j))) {
+            mark(severity::error, i, j,
+                 "a matrix element that is not finite (" + num(a_(i, j)) +
+                     ") in a block with bonds: the solver cannot converge, and the program stops");
+            return false;
+          }
+    } else if (t != trap::none) {
       int bi = 1, bj = 1;
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= i; ++j) {
