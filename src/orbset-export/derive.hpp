@@ -29,14 +29,16 @@ struct derived {
   std::optional<int> homo, lumo;
   std::vector<int> somo;          // orbitals holding strictly between 0 and 2 electrons, spread as above
   std::optional<float> gap;       // energy of the LUMO minus energy of the HOMO
-  std::vector<std::vector<int>> degenerate;  // groups of two or more orbitals
+  // Every level in increasing energy: its orbitals, one for a level of its
+  // own, two or more for a degenerate group.
+  std::vector<std::vector<int>> levels;
+  std::vector<std::vector<int>> degenerate;  // the levels of two or more orbitals
   bool open_shell_degenerate = false;        // a degenerate group is partly filled
 
   // Electrons in each orbital with every degenerate group's electrons spread
   // evenly over the group.
   std::vector<double> occupation_spread;
 
-  std::vector<float> populations;   // the diagonal of the block's bond order matrix
   std::vector<float> charges;       // electrons brought minus population
   std::vector<float> free_valence;  // sqrt(3) minus the bond orders to bonded centres
 
