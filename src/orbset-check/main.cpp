@@ -11,10 +11,6 @@
 
 #include "orbset-check/checks.hpp"
 
-#ifndef ORBSET_VERSION
-#define ORBSET_VERSION "0.1.0"
-#endif
-
 namespace {
 
 const char usage[] =

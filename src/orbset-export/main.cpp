@@ -18,10 +18,6 @@
 #include "output.hpp"
 #include "svg.hpp"
 
-#ifndef ORBSET_VERSION
-#define ORBSET_VERSION "0.1.0"
-#endif
-
 namespace {
 
 using namespace orbset;
