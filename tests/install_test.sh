@@ -46,6 +46,10 @@ for extra in $ORBSET_EXTRA_PROGRAMS; do
   grep -q "/man/man1/$extra\.1" "$tmp/list" || fail "the package lacks the man page of $extra"
   [ "$("$tmp/prefix/bin/$extra" --version)" = "$extra $version" ] || fail "$extra --version"
 done
+# No manual page of a program the package does not hold.
+for page in $(grep -o '/man/man1/[^/]*\.1' "$tmp/list" | sed 's|.*/||; s|\.1$||'); do
+  grep -q "/bin/$page\$" "$tmp/list" || fail "the package has the man page of $page but not $page"
+done
 package_version=$(dpkg-deb -f "$deb" Version)
 [[ $package_version == "$version"* ]] || fail "package version $package_version, not $version"
 echo "install_test: ok ($(wc -l <"$tmp/list") entries in $(basename "$deb"))"
