@@ -5,12 +5,16 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# Each program with its manual page; the companions that are built.
 install(TARGETS orbset RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(ORBSET_COMPANIONS "")
+install(FILES man/orbset.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/orbset.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+set(ORBSET_COMPANION_PROGRAMS "")
 foreach(program orbset-check orbset-deck orbset-export)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    list(APPEND ORBSET_COMPANIONS ${program})
+    install(FILES man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND ORBSET_COMPANION_PROGRAMS ${program})
   endif()
 endforeach()
 
@@ -30,10 +34,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orbsetConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/orbsetConfigVersion.cmake
         DESTINATION ${ORBSET_CMAKE_DIR})
 
-file(GLOB ORBSET_MAN1 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
-file(GLOB ORBSET_MAN5 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.5)
-install(FILES ${ORBSET_MAN1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${ORBSET_MAN5} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/ORBSET.DAT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

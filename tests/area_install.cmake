@@ -1,10 +1,11 @@
 # The installed tree and the Debian package. Not in sanitizer builds, whose
 # libraries need the sanitizers' runtime in every program linking them.
 if(NOT ORBSET_SANITIZE AND NOT ORBSET_TSAN)
-  string(REPLACE ";" " " ORBSET_COMPANIONS_SPACED "${ORBSET_COMPANIONS}")
+  string(REPLACE ";" " " ORBSET_COMPANIONS_SPACED "${ORBSET_COMPANION_PROGRAMS}")
   add_test(NAME install.prefix_consumer_and_package
            COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
                    "ORBSET_EXTRA_PROGRAMS=${ORBSET_COMPANIONS_SPACED}"
-                   ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+                   ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+                   ${PROJECT_VERSION})
   set_tests_properties(install.prefix_consumer_and_package PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
 endif()

@@ -49,10 +49,9 @@ bool number_after(const std::string& text, const std::string& key, int& a, int& 
   return true;
 }
 
-// Runs orbset on the deck and holds the checker's verdict to its outcome.
-void agrees(const std::string& name, const std::string& deck) {
+// Holds the checker's verdict on the deck to orbset's outcome r.
+void verdict_matches(const std::string& name, const std::string& deck, const orbset::test::result& r) {
   SCOPED_TRACE(name);
-  const auto r = orbset::test::run_deck(deck);
   const findings f = check_deck(deck);
   const bool stopped = r.status != 0;  // error stop (2) or signal end (-1)
   ASSERT_EQ(f.errors(), stopped) << "orbset: status " << r.status << " signal " << r.signal << "\n"
@@ -76,6 +75,14 @@ void agrees(const std::string& name, const std::string& deck) {
   }
 }
 
+// Runs orbset on the deck, holds the checker's verdict to its outcome and
+// returns that.
+orbset::test::result agrees(const std::string& name, const std::string& deck) {
+  const auto r = orbset::test::run_deck(deck);
+  verdict_matches(name, deck, r);
+  return r;
+}
+
 // Decks of the corpus that run normally but hold a likely mistake on
 // purpose: text past the last field, a number run across a field boundary,
 // an order of 0 or below with cards after it, INF and NAN in the matrix.
@@ -90,9 +97,8 @@ TEST(CheckAgreesWithRun, CorpusAndExamples) {
     files.push_back(e.path());
   for (const fs::path& p : files) {
     const std::string deck = orbset::test::read_file(p);
-    agrees(p.filename().string(), deck);
+    const auto r = agrees(p.filename().string(), deck);
     ++decks;
-    const auto r = orbset::test::run_deck(deck);
     if (r.status == 0 && !mistaken_on_purpose.count(p.filename().string())) {
       const findings f = check_deck(deck);
       EXPECT_EQ(f.status(), 0) << p << "\n" << listing(f);

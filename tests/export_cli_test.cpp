@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e.hpp"
@@ -430,6 +431,26 @@ TEST(ExportCli, ChargesAgainstPublishedPiDensities) {
       EXPECT_NEAR(q[i].get<float>(), brought[b][i] - published[b].density[i], published[b].tolerance)
           << "centre " << i + 1;
   }
+}
+
+// --json through a link writes the file the link names, also one not there
+// yet, and leaves the link; a device is written in place.
+TEST(ExportCli, JsonThroughLinksAndDevices) {
+  workdir w;
+  w.write("ORBSET.DAT", deck_block("ETHYLENE", 2, {0, 0}, chain(2)));
+  w.write("real.jsonl", "old\n");
+  fs::create_symlink("real.jsonl", w.file("link.jsonl"));
+  fs::create_symlink("new.jsonl", w.file("ahead.jsonl"));
+  for (const auto& [link, file] : {std::pair{"link.jsonl", "real.jsonl"}, {"ahead.jsonl", "new.jsonl"}}) {
+    SCOPED_TRACE(link);
+    const ran r = export_in(w, {"--json", link});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(w.file(link)));
+    EXPECT_EQ(w.read(file).find("{\"block\":1,\"title\":\"ETHYLENE\","), 0u) << w.read(file);
+  }
+  const ran null = export_in(w, {"--json", "/dev/null"});
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(ExportCli, CommandLineAndFileErrors) {

@@ -76,6 +76,17 @@ TEST(ExportDerive, FrontierOrbitalsGapAndDegenerateLevels) {
       EXPECT_NEAR(*d.gap, *c.gap, 2e-6);
     }
     EXPECT_EQ(d.degenerate, c.degenerate);
+    // The levels hold every orbital once, in order, and those of two or
+    // more orbitals are the degenerate groups.
+    std::vector<int> every, expected(static_cast<std::size_t>(c.n));
+    std::vector<std::vector<int>> shared;
+    for (const auto& level : d.levels) {
+      every.insert(every.end(), level.begin(), level.end());
+      if (level.size() > 1) shared.push_back(level);
+    }
+    for (int k = 0; k < c.n; ++k) expected[static_cast<std::size_t>(k)] = k + 1;
+    EXPECT_EQ(every, expected);
+    EXPECT_EQ(shared, c.degenerate);
     EXPECT_EQ(d.open_shell_degenerate, c.open_shell);
     EXPECT_EQ(d.bond_orders_averaged.empty(), !c.open_shell);
   }

@@ -113,6 +113,28 @@ TEST(ExportFormat, MapReadTolerantly) {
   EXPECT_EQ(find_record(m, 1), &m[0]);
   EXPECT_EQ(find_record(m, 7), &m[1]);
   EXPECT_EQ(find_record(m, 2), nullptr);
+
+  // Whole numbers beyond an int are read as absent, and those within it
+  // cut toward zero.
+  const auto big = parse_map(
+      R"({"block":1e300,"line":-2147483649,"charge":2147483647.9,"electrons":-2147483648,)"
+      R"("centres":[{"atom":-1e300,"electrons":3e9}],"bonds":[[1e300,2],{"pair":[2,-1e20]},{"i":4e9,"j":2.7}]})"
+      "\n",
+      "t.map");
+  ASSERT_EQ(big.size(), 1u);
+  EXPECT_EQ(big[0].block, std::nullopt);
+  EXPECT_EQ(big[0].line, std::nullopt);
+  EXPECT_EQ(big[0].charge, 2147483647);
+  EXPECT_EQ(big[0].electrons, -2147483647 - 1);
+  ASSERT_EQ(big[0].centres.size(), 1u);
+  EXPECT_EQ(big[0].centres[0].atom, std::nullopt);
+  EXPECT_EQ(big[0].brought(), std::vector<int>{1});
+  ASSERT_EQ(big[0].bonds.size(), 3u);
+  EXPECT_EQ(big[0].bonds[0].i, 0);
+  EXPECT_EQ(big[0].bonds[0].j, 2);
+  EXPECT_EQ(big[0].bonds[1].j, 0);
+  EXPECT_EQ(big[0].bonds[2].i, 0);
+  EXPECT_EQ(big[0].bonds[2].j, 2);
 }
 
 TEST(ExportFormat, MapErrorsNameFileAndLine) {

@@ -2,10 +2,11 @@
 # Installs the build tree into a temporary prefix, builds a program of
 # another project against it through find_package(orbset), runs it and the
 # installed orbset on the bundled deck, and lists the Debian package.
-#   install_test.sh BUILD_DIR SOURCE_DIR
+#   install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1
 src=$2
+version=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
@@ -43,6 +44,12 @@ done
 for extra in $ORBSET_EXTRA_PROGRAMS; do
   grep -q "/bin/$extra\$" "$tmp/list" || fail "the package lacks $extra"
   grep -q "/man/man1/$extra\.1" "$tmp/list" || fail "the package lacks the man page of $extra"
+  [ "$("$tmp/prefix/bin/$extra" --version)" = "$extra $version" ] || fail "$extra --version"
 done
-dpkg-deb -f "$deb" Version | grep -q '^1\.1\.0' || fail "package version"
+# No manual page of a program the package does not hold.
+for page in $(grep -o '/man/man1/[^/]*\.1' "$tmp/list" | sed 's|.*/||; s|\.1$||'); do
+  grep -q "/bin/$page\$" "$tmp/list" || fail "the package has the man page of $page but not $page"
+done
+package_version=$(dpkg-deb -f "$deb" Version)
+[[ $package_version == "$version"* ]] || fail "package version $package_version, not $version"
 echo "install_test: ok ($(wc -l <"$tmp/list") entries in $(basename "$deb"))"

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -132,6 +133,20 @@ TEST(Cli, OutputThroughLinksAndDevices) {
   EXPECT_EQ(device.status, 0);
   EXPECT_EQ(device.out, ethylene_block);
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"in.smi", "link.dat", "real.dat"}));
+
+  // A link to a file not there yet: the file is made and the link stays.
+  std::filesystem::create_symlink("new.dat", dir.file("ahead.dat"));
+  EXPECT_EQ(run_deck_tool(dir, {"-o", "ahead.dat", "in.smi"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("ahead.dat")));
+  EXPECT_EQ(dir.read("new.dat"), ethylene_block);
+
+  // /dev/stdout with standard output appended to a file: the file keeps
+  // what it had, as the shell's >> promises.
+  dir.write("log", "old\n");
+  const std::string appended = "cd '" + dir.path().string() + "' && '" ORBSET_DECK_EXE
+                               "' -o /dev/stdout in.smi >>log 2>/dev/null";
+  EXPECT_EQ(std::system(appended.c_str()), 0);
+  EXPECT_EQ(dir.read("log"), "old\n" + ethylene_block);
 }
 
 TEST(Cli, ParameterFileServesBothDirectionsOfAPair) {

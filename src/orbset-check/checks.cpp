@@ -6,18 +6,19 @@
 #include <utility>
 
 #include "common/arrays.hpp"
-#include "kernels/eigen.hpp"
 #include "orbset-check/cards.hpp"
 #include "orbset-check/causes.hpp"
 #include "orbset-check/trap_probe.hpp"
+#include "orbset/block.hpp"
 #include "run/deck/deck_fields.hpp"
 
 namespace orbset::check {
 
 namespace {
 
-constexpr int title_groups = 17;     // of 4 columns: the 68 of a title
-constexpr float bond_limit = 1.0E-4f;  // a larger off-diagonal term is a bond
+// The title card is read in groups of 4 columns.
+constexpr int title_groups = title_width / 4;
+static_assert(title_groups * 4 == title_width);
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool number_char(char c) { return digit(c) || c == '.'; }
@@ -151,7 +152,7 @@ bool checker::block() {
         order_card);
     return false;
   }
-  const int most = 2 * (n > 0 ? n : 0);
+  const int most = most_electrons(n);
   if (ne > most) {
     const auto [col, len] = field_place(ef);
     add(severity::error, ol, col, len,
@@ -356,22 +357,20 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
     add(s, p.line, p.col0 + 1, p.len, msg, row_card_[i]);
   };
 
-  vec400 av;  // only the block's n(n+1)/2 positions are filled and read
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i) av(i + tri(j)) = a_(j, i);
-  if (endless(av, n)) {
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= i; ++j)
-        if (!std::isfinite(a_(i, j))) {
-          mark(severity::error, i, j,
-               "a matrix element that is not finite (" + num(a_(i, j)) +
-                   ") in a block with bonds: the solver cannot converge, and the program stops");
-          return false;
-        }
-  }
+  // An element that is not finite is unusual, so a block the program
+  // refuses for one is always worked through here.
   if (unusual(a_, n)) {
     const trap t = probe(a_, n, ne);
-    if (t != trap::none) {
+    if (t == trap::refused) {
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j)
+          if (!std::isfinite(a_(i, j))) {
+            mark(severity::error, i, j,
+                 "a matrix element that is not finite (" + num(a_(i, j)) +
+                     ") in a block with bonds: the solver cannot converge, and the program stops");
+            return false;
+          }
+    } else if (t != trap::none) {
       int bi = 1, bj = 1;
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= i; ++j) {
@@ -399,7 +398,7 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
       if (!std::isfinite(v)) {
         mark(severity::warning, i, j,
              "a matrix element that is not finite (" + num(v) + "): the results of this block are meaningless");
-      } else if (j < i && v < 0.0f && -v > bond_limit) {
+      } else if (j < i && v < 0.0f && -v > bond_threshold) {
         if (negatives++ == 0) {
           fi = i;
           fj = j;
@@ -422,7 +421,7 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
   };
   for (int i = 2; i <= n; ++i)
     for (int j = 1; j < i; ++j)
-      if (std::fabs(a_(i, j)) > bond_limit) group[root(i)] = root(j);
+      if (std::fabs(a_(i, j)) > bond_threshold) group[root(i)] = root(j);
   std::string apart;
   int count = 0;
   for (int i = 2; i <= n; ++i)

@@ -11,10 +11,6 @@
 
 #include "orbset-check/checks.hpp"
 
-#ifndef ORBSET_VERSION
-#define ORBSET_VERSION "0.1.0"
-#endif
-
 namespace {
 
 const char usage[] =
@@ -33,12 +29,19 @@ const char usage[] =
     "or when the deck cannot be read.\n";
 
 // The whole file in one string: a deck is read forward once, and the
-// checker shows any of its cards.
-bool read_whole(const std::string& file, std::string& out) {
+// checker shows any of its cards. Returns what to say when the file cannot
+// be read (a directory cannot), else nothing.
+std::string read_whole(const std::string& file, std::string& out) {
   const int fd = ::open(file.c_str(), O_RDONLY);
-  if (fd < 0) return false;
+  if (fd < 0) return "cannot open " + file + ": " + std::strerror(errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return file + ": is a directory";
+    }
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buf[1 << 16];
   for (;;) {
     const ssize_t k = ::read(fd, buf, sizeof buf);
@@ -46,14 +49,13 @@ bool read_whole(const std::string& file, std::string& out) {
     if (k < 0) {
       const int err = errno;
       ::close(fd);
-      errno = err;
-      return false;
+      return "cannot read " + file + ": " + std::strerror(err);
     }
     if (k == 0) break;
     out.append(buf, static_cast<std::size_t>(k));
   }
   ::close(fd);
-  return true;
+  return "";
 }
 
 int trouble(const std::string& text) {
@@ -87,14 +89,8 @@ int main(int argc, char** argv) {
     named = true;
   }
 
-  const int fd = ::open(file.c_str(), O_RDONLY);
-  if (fd < 0) return trouble("cannot open " + file + ": " + std::strerror(errno));
-  struct stat st {};
-  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  ::close(fd);
-  if (dir) return trouble(file + ": is a directory");
   std::string deck;
-  if (!read_whole(file, deck)) return trouble("cannot read " + file + ": " + std::strerror(errno));
+  if (const std::string why = read_whole(file, deck); !why.empty()) return trouble(why);
 
   const orbset::check::findings f = orbset::check::check_deck(deck);
   for (const auto& d : f.all) orbset::check::print(std::cout, file, d);

@@ -29,6 +29,7 @@ trap probe(const mat20& a, int n, int ne) {
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j) b.h[i - 1][j - 1] = a(i, j);
   const block_result r = solve(b);
+  if (r.end == block_end::refused) return trap::refused;
   if (r.end != block_end::trap) return trap::none;
   if (r.reason.find("overflow") != std::string::npos) return trap::overflow;
   if (r.reason.find("underflow") != std::string::npos) return trap::underflow;

@@ -8,13 +8,15 @@
 
 namespace orbset::check {
 
-enum class trap { none, overflow, underflow, other };
+// refused: the block cannot be worked out at all (an infinity or a NaN
+// beside a bond), so no trap can end it.
+enum class trap { none, overflow, underflow, other, refused };
 
 // Whether a block of these values needs working through at all.
 bool unusual(const mat20& a, int n);
 
 // Runs the block's arithmetic as the program does, traps armed, and tells
-// which trap, if any, ends it.
+// which trap, if any, ends it, or that the program refuses the block.
 trap probe(const mat20& a, int n, int ne);
 
 }  // namespace orbset::check

@@ -27,10 +27,6 @@
 #include "pipeline.hpp"
 #include "params.hpp"
 
-#ifndef ORBSET_VERSION
-#define ORBSET_VERSION "0.1.0"
-#endif
-
 using namespace orbset::deck;
 
 namespace {

@@ -16,8 +16,9 @@ class csv_tables {
   // Adds the rows of a block that ended normally.
   void add(int block, const block_input& in, const block_result& r, const derived& d,
            const map_record* map);
-  // Writes orbitals.csv, centres.csv and bonds.csv into dir, each whole or
-  // not at all; throws output_error.
+  // Writes orbitals.csv, centres.csv and bonds.csv into dir, which exists
+  // (the program makes it before the first block), each whole or not at
+  // all; throws output_error.
   void write(const std::string& dir) const;
 
   const std::string& orbitals() const { return orbitals_; }

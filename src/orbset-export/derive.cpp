@@ -13,16 +13,17 @@ bool bonded(const block_input& in, int i, int j) {
 
 namespace {
 
-// Groups of consecutive orbitals whose energies chain within the tolerance;
-// singletons included, so that every orbital belongs to exactly one group.
+// Groups of consecutive orbitals (1-based) whose energies chain within the
+// tolerance; singletons included, so that every orbital belongs to exactly
+// one group.
 std::vector<std::vector<int>> levels(const block_result& r) {
   std::vector<std::vector<int>> out;
   for (int k = 0; k < r.n; ++k) {
     if (k > 0 && std::fabs(static_cast<double>(r.energies[k]) - r.energies[k - 1]) <=
                      degenerate_tolerance) {
-      out.back().push_back(k);
+      out.back().push_back(k + 1);
     } else {
-      out.push_back({k});
+      out.push_back({k + 1});
     }
   }
   return out;
@@ -33,18 +34,16 @@ std::vector<std::vector<int>> levels(const block_result& r) {
 derived derive(const block_input& in, const block_result& r, const std::vector<int>& brought) {
   derived d;
   const int n = r.n;
-  const auto groups = levels(r);
+  d.levels = levels(r);
 
   d.occupation_spread.assign(static_cast<std::size_t>(n), 0.0);
-  for (const auto& g : groups) {
+  for (const auto& g : d.levels) {
     int electrons = 0;
-    for (int k : g) electrons += r.occupation[k];
+    for (int k : g) electrons += r.occupation[k - 1];
     const double each = static_cast<double>(electrons) / static_cast<double>(g.size());
-    for (int k : g) d.occupation_spread[static_cast<std::size_t>(k)] = each;
+    for (int k : g) d.occupation_spread[static_cast<std::size_t>(k - 1)] = each;
     if (g.size() > 1) {
-      std::vector<int> ids;
-      for (int k : g) ids.push_back(k + 1);
-      d.degenerate.push_back(ids);
+      d.degenerate.push_back(g);
       if (electrons != 0 && electrons != 2 * static_cast<int>(g.size())) d.open_shell_degenerate = true;
     }
   }
@@ -62,7 +61,6 @@ derived derive(const block_input& in, const block_result& r, const std::vector<i
   };
   for (int i = 0; i < n; ++i) {
     const float p = r.bond_orders[i][i];
-    d.populations.push_back(p);
     d.charges.push_back(static_cast<float>(electrons_of(i)) - p);
     double sum = 0;
     for (int j = 0; j < n; ++j)

@@ -20,10 +20,6 @@ namespace orbset::exporter {
 // form one group.
 inline constexpr double degenerate_tolerance = 1e-4;
 
-// The threshold under which the program clears a bond order and above which
-// an off-diagonal matrix element makes two centres bonded.
-inline constexpr float bond_threshold = 1.0e-4f;
-
 struct derived {
   // 1-based orbital indices. The HOMO is the highest orbital holding
   // electrons and the LUMO the lowest holding none, both judged with the
@@ -33,14 +29,16 @@ struct derived {
   std::optional<int> homo, lumo;
   std::vector<int> somo;          // orbitals holding strictly between 0 and 2 electrons, spread as above
   std::optional<float> gap;       // energy of the LUMO minus energy of the HOMO
-  std::vector<std::vector<int>> degenerate;  // groups of two or more orbitals
+  // Every level in increasing energy: its orbitals, one for a level of its
+  // own, two or more for a degenerate group.
+  std::vector<std::vector<int>> levels;
+  std::vector<std::vector<int>> degenerate;  // the levels of two or more orbitals
   bool open_shell_degenerate = false;        // a degenerate group is partly filled
 
   // Electrons in each orbital with every degenerate group's electrons spread
   // evenly over the group.
   std::vector<double> occupation_spread;
 
-  std::vector<float> populations;   // the diagonal of the block's bond order matrix
   std::vector<float> charges;       // electrons brought minus population
   std::vector<float> free_valence;  // sqrt(3) minus the bond orders to bonded centres
 

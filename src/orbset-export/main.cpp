@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +17,6 @@
 #include "orbset/deck.hpp"
 #include "output.hpp"
 #include "svg.hpp"
-
-#ifndef ORBSET_VERSION
-#define ORBSET_VERSION "0.1.0"
-#endif
 
 namespace {
 
@@ -113,9 +108,11 @@ int run(const options& o) {
   // Output files are created before the first block, so that a path that
   // cannot be written stops the export before any work, and each appears
   // only when complete.
-  const bool to_stdout = (!o.json && !o.csv && !o.svg) || (o.json && *o.json == "-");
-  std::unique_ptr<atomic_file> json_file;
-  if (o.json && !to_stdout) json_file = std::make_unique<atomic_file>(*o.json);
+  std::optional<export_file> json_file;
+  if (o.json)
+    json_file.emplace(*o.json);
+  else if (!o.csv && !o.svg)
+    json_file.emplace("-");
   if (o.csv) make_directory(*o.csv);
   if (o.svg) make_directory(*o.svg);
 
@@ -125,7 +122,6 @@ int run(const options& o) {
   auto emit = [&](const record& r) {
     const std::string line = dump_line(r) + "\n";
     if (json_file) json_file->write(line);
-    if (to_stdout) std::fwrite(line.data(), 1, line.size(), stdout);
   };
   for (;;) {
     block_input in;
@@ -154,17 +150,13 @@ int run(const options& o) {
     emit(block_record(block, in, r, &d, m));
     if (o.csv) tables.add(block, in, r, d, m);
     if (o.svg) {
-      atomic_file f(*o.svg + "/" + svg_file_name(block, in.title));
+      export_file f(*o.svg + "/" + svg_file_name(block, in.title));
       f.write(draw_block(block, in, r, d, m));
       f.commit();
     }
   }
   if (json_file) json_file->commit();
   if (o.csv) tables.write(*o.csv);
-  if (to_stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-    complain("standard output: error: cannot write");
-    return status_fail;
-  }
   return status;
 }
 

@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "companion/map_keys.hpp"
 
 namespace orbset::exporter {
 
@@ -47,23 +50,33 @@ std::optional<double> number(const json& o, std::initializer_list<const char*> k
   return v->get<double>();
 }
 
+// A number as an int, truncated toward zero; nothing for one outside int's
+// range, whose conversion would be undefined.
+std::optional<int> as_int(const json& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double x = v.get<double>();
+  constexpr double below = static_cast<double>(std::numeric_limits<int>::min()) - 1;
+  constexpr double above = static_cast<double>(std::numeric_limits<int>::max()) + 1;
+  if (!(x > below && x < above)) return std::nullopt;
+  return static_cast<int>(x);
+}
+
 std::optional<int> integer(const json& o, std::initializer_list<const char*> keys) {
   const json* v = pick(o, keys);
-  if (!v || !v->is_number()) return std::nullopt;
-  return static_cast<int>(v->get<double>());
+  return v ? as_int(*v) : std::nullopt;
 }
 
 map_centre read_centre(const json& c) {
   map_centre m;
-  m.atom = integer(c, {"atom", "atom_index", "index", "idx"});
-  m.element = text(c, {"element", "symbol"}).value_or("");
-  m.type = text(c, {"type", "atom_type"}).value_or("");
-  m.electrons = integer(c, {"electrons", "pi_electrons", "n_pi", "npi"});
-  m.h = number(c, {"h", "coulomb"});
+  m.atom = integer(c, {map_key::atom, "atom_index", "index", "idx"});
+  m.element = text(c, {map_key::element, "symbol"}).value_or("");
+  m.type = text(c, {map_key::type, "atom_type"}).value_or("");
+  m.electrons = integer(c, {map_key::electrons, "pi_electrons", "n_pi", "npi"});
+  m.h = number(c, {map_key::h, "coulomb"});
   m.x = number(c, {"x"});
   m.y = number(c, {"y"});
   if (!m.x || !m.y) {
-    const json* xy = pick(c, {"xy", "coords", "position", "pos"});
+    const json* xy = pick(c, {map_key::xy, "coords", "position", "pos"});
     if (xy && xy->is_array() && xy->size() >= 2 && (*xy)[0].is_number() && (*xy)[1].is_number()) {
       m.x = (*xy)[0].get<double>();
       m.y = (*xy)[1].get<double>();
@@ -74,46 +87,46 @@ map_centre read_centre(const json& c) {
 
 map_record read_record(const json& o) {
   map_record r;
-  r.block = integer(o, {"block"});
+  r.block = integer(o, {map_key::block});
   // The source fields may stand at the top level or in a "source" object.
   const json* src = pick(o, {"source"});
   const json& s = src && src->is_object() ? *src : o;
-  r.file = text(s, {"file", "path"});
-  r.line = integer(s, {"line"});
-  r.name = text(s, {"name", "title"});
-  r.smiles = text(s, {"smiles", "SMILES"});
+  r.file = text(s, {map_key::file, "path"});
+  r.line = integer(s, {map_key::line});
+  r.name = text(s, {map_key::name, map_key::title});
+  r.smiles = text(s, {map_key::smiles, "SMILES"});
   if (src && src->is_object()) {
-    if (!r.file) r.file = text(o, {"file", "path"});
-    if (!r.line) r.line = integer(o, {"line"});
-    if (!r.name) r.name = text(o, {"name"});
-    if (!r.smiles) r.smiles = text(o, {"smiles", "SMILES"});
+    if (!r.file) r.file = text(o, {map_key::file, "path"});
+    if (!r.line) r.line = integer(o, {map_key::line});
+    if (!r.name) r.name = text(o, {map_key::name});
+    if (!r.smiles) r.smiles = text(o, {map_key::smiles, "SMILES"});
   }
-  if (const json* cs = pick(o, {"centres", "centers", "atoms"}); cs && cs->is_array())
+  if (const json* cs = pick(o, {map_key::centres, "centers", "atoms"}); cs && cs->is_array())
     for (const auto& c : *cs) r.centres.push_back(read_centre(c));
-  if (const json* bs = pick(o, {"bonds"}); bs && bs->is_array()) {
+  if (const json* bs = pick(o, {map_key::bonds}); bs && bs->is_array()) {
     for (const auto& b : *bs) {
       map_bond mb;
       if (b.is_array() && b.size() >= 2 && b[0].is_number() && b[1].is_number()) {
-        mb.i = b[0].get<int>();
-        mb.j = b[1].get<int>();
+        mb.i = as_int(b[0]).value_or(0);
+        mb.j = as_int(b[1]).value_or(0);
         if (b.size() >= 3 && b[2].is_number()) mb.k = b[2].get<double>();
       } else {
-        const json* pair = pick(b, {"pair"});
+        const json* pair = pick(b, {map_key::pair});
         if (pair && pair->is_array() && pair->size() >= 2 && (*pair)[0].is_number() &&
             (*pair)[1].is_number()) {
-          mb.i = (*pair)[0].get<int>();
-          mb.j = (*pair)[1].get<int>();
+          mb.i = as_int((*pair)[0]).value_or(0);
+          mb.j = as_int((*pair)[1]).value_or(0);
         } else {
           mb.i = integer(b, {"i", "a", "from"}).value_or(0);
           mb.j = integer(b, {"j", "b", "to"}).value_or(0);
         }
-        mb.k = number(b, {"k"});
+        mb.k = number(b, {map_key::k});
       }
       r.bonds.push_back(mb);
     }
   }
-  r.charge = integer(o, {"charge", "net_charge"});
-  r.electrons = integer(o, {"electrons", "pi_electrons", "ne"});
+  r.charge = integer(o, {map_key::charge, "net_charge"});
+  r.electrons = integer(o, {map_key::electrons, "pi_electrons", "ne"});
   return r;
 }
 

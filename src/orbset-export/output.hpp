@@ -1,10 +1,12 @@
-// An output file that appears whole or not at all: written to a temporary
-// file beside its final name and renamed over it only when complete.
+// orbset-export's outputs: the companions' shared output, whose failures are
+// thrown in the program's own words, and the directories the tables and
+// pictures go into.
 #pragma once
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "companion/output.hpp"
 
 namespace orbset::exporter {
 
@@ -13,25 +15,20 @@ class output_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class atomic_file {
+class export_file {
  public:
-  // Creates the temporary file; throws output_error naming path when the
-  // directory does not take it.
-  explicit atomic_file(std::string path);
-  // Removes the temporary file unless commit() has run.
-  ~atomic_file();
-  atomic_file(const atomic_file&) = delete;
-  atomic_file& operator=(const atomic_file&) = delete;
-
-  void write(const std::string& bytes);
-  // Flushes, closes and renames onto the final name; throws output_error.
+  // path "-" is standard output. Throws output_error naming path when the
+  // file cannot be made.
+  explicit export_file(const std::string& path);
+  // A failed write is kept for commit() to report.
+  void write(const std::string& bytes) { out_.write(bytes); }
+  // Flushes, closes and puts the file in place; throws output_error.
   void commit();
-  const std::string& path() const { return path_; }
 
  private:
-  std::string path_, temp_;
-  std::FILE* f_ = nullptr;
-  bool failed_ = false;
+  [[noreturn]] void fail() const;
+
+  companion::output out_;
 };
 
 // Creates dir (and its parents) when missing; throws output_error.

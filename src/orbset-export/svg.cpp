@@ -100,19 +100,14 @@ struct level_group {
 // every other orbital a level of its own.
 std::vector<level_group> groups_of(const block_result& r, const derived& d) {
   std::vector<level_group> out;
-  for (int k = 0; k < r.n; ++k) {
-    // Orbital k + 1 joins the level of orbital k when one degenerate group
-    // holds both numbers.
-    const bool join = k > 0 && std::any_of(d.degenerate.begin(), d.degenerate.end(), [&](const auto& g) {
-      return std::find(g.begin(), g.end(), k) != g.end() && std::find(g.begin(), g.end(), k + 1) != g.end();
-    });
-    if (!join) out.emplace_back();
-    out.back().orbitals.push_back(k);
-    out.back().electrons += r.occupation[k];
-  }
-  for (auto& g : out) {
+  for (const auto& level : d.levels) {
+    level_group& g = out.emplace_back();
     double s = 0;
-    for (int k : g.orbitals) s += r.energies[k];
+    for (int k : level) {
+      g.orbitals.push_back(k - 1);
+      g.electrons += r.occupation[k - 1];
+      s += r.energies[k - 1];
+    }
     g.energy = s / static_cast<double>(g.orbitals.size());
   }
   return out;
