@@ -53,6 +53,9 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
       {{"-o"}, "option '--output' requires a value"},
       {{"--threads=0"}, "invalid number of threads '0'"},
       {{"--halogens=yes"}, "option '--halogens' takes no value"},
+      {{"--map"}, "option '--map' requires a value"},
+      {{"-Vx"}, "invalid option -- 'x'"},
+      {{"--no"}, "option '--no' is ambiguous"},
   };
   for (const row& r : rows) {
     workdir dir;
@@ -90,6 +93,24 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("orbset-deck ", 0), 0u);
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  // Short options together, as any command takes them: help wins.
+  deck_run both = run_deck_tool(dir, {"-hV"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, help.out);
+  EXPECT_EQ(both.err, "");
+}
+
+// Long options shortened to a unique beginning, values attached or apart,
+// and "--" before a file that looks like an option.
+TEST(Cli, OptionsTakeTheUsualForms) {
+  workdir dir;
+  dir.write("in.smi", "C=C ethylene\n");
+  dir.write("-x.smi", "C=O\n");
+  deck_run r = run_deck_tool(dir, {"--out=deck.dat", "-j1", "in.smi", "--thr", "2", "--", "-x.smi"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "orbset-deck: 2 molecules read, 2 blocks written, 0 skipped\n");
+  EXPECT_EQ(dir.read("deck.dat"), ethylene_block + "C=O\n  2  2\n   0.\n 1.06 0.97\n");
 }
 
 // -o writes through a temporary file renamed at the end: a run that fails
