@@ -3,7 +3,6 @@
 // and skip lines written in input order, with a fixed number in flight, so
 // that memory stays flat whatever the input.
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,10 +15,10 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "cli.hpp"
+#include "common/cpu.hpp"
 #include "convert.hpp"
 #include "input.hpp"
 #include "molecule.hpp"
@@ -40,17 +39,6 @@ constexpr int usage_status = 2;
 int complain(const std::string& what) {
   std::fprintf(stderr, "orbset-deck: %s\n", what.c_str());
   return usage_status;
-}
-
-int cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 std::optional<param_set> load_params(const std::string& name, std::string& err) {
@@ -150,7 +138,7 @@ int main(int argc, char** argv) {
   s.typing.halogens = opt.halogens;
   s.typing.methyl = opt.methyl;
   s.map = !opt.map.empty();
-  const int threads = opt.threads > 0 ? opt.threads : cpus();
+  const int threads = opt.threads > 0 ? opt.threads : orbset::usable_cpus();
 
   long read = 0, blocks = 0, skipped = 0;
   progress bar;
