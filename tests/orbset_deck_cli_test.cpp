@@ -66,6 +66,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
   }
   const row files[] = {
       {{"missing.smi"}, "cannot read missing.smi: No such file or directory"},
+      // Every file is checked before the first block is written.
+      {{"in.smi", "dir.smi"}, "cannot read dir.smi: Is a directory"},
       {{"table.csv"}, "cannot tell the format of 'table.csv': expected .smi, .smiles, .txt (SMILES "
                       "lines) or .sdf, .sd, .mol (SD records)"},
       {{"--params", "nosuchset"},
@@ -77,6 +79,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
   for (const row& r : files) {
     workdir dir;
     dir.write("table.csv", "C=C,ethylene\n");
+    dir.write("in.smi", "C=C ethylene\n");
+    std::filesystem::create_directory(dir.file("dir.smi"));
     deck_run run = run_deck_tool(dir, r.args, "C=C\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");

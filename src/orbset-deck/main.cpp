@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "cli.hpp"
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
     if (!fmt)
       return complain("cannot tell the format of '" + f +
                       "': expected .smi, .smiles, .txt (SMILES lines) or .sdf, .sd, .mol (SD records)");
+    // A directory opens as a stream on Linux and fails only on the first read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(f, ec))
+      return complain("cannot read " + f + ": " + std::strerror(EISDIR));
     if (!std::ifstream(f)) return complain("cannot read " + f + ": " + std::strerror(errno));
     formats.push_back(*fmt);
   }
@@ -163,10 +168,6 @@ int main(int argc, char** argv) {
       if (fi == opt.files.size()) return false;
       const std::string& file = opt.files[fi];
       if (file != "-") {
-        if (std::filesystem::is_directory(file)) {
-          failure = "cannot read " + file + ": " + std::strerror(EISDIR);
-          return false;
-        }
         in_file.clear();
         in_file.open(file, std::ios::binary);
         if (!in_file) {
@@ -204,11 +205,8 @@ int main(int argc, char** argv) {
   };
 
   convert_in_order(threads, s, next, emit);
-  if (!failure.empty()) {
-    bar.erase();
-    return complain(failure);
-  }
   bar.erase();
+  if (!failure.empty()) return complain(failure);
   if (!deck.commit(err)) return complain(err);
   if (s.map && !map.commit(err)) return complain(err);
   std::fprintf(stderr, "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped\n", read,
