@@ -11,6 +11,7 @@
 #include <RDGeneral/RDLog.h>
 
 #include <memory>
+#include <utility>
 
 namespace orbset::deck {
 
@@ -28,6 +29,13 @@ constexpr unsigned sanitize_ops =
     RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SYMMRINGS ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
     RDKit::MolOps::SANITIZE_SETCONJUGATION ^ RDKit::MolOps::SANITIZE_SETHYBRIDIZATION ^
     RDKit::MolOps::SANITIZE_CLEANUPCHIRALITY;
+
+// A molecule refused, and why.
+parsed refused(std::string reason) {
+  parsed p;
+  p.reason = std::move(reason);
+  return p;
+}
 
 parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
   parsed p;
@@ -91,15 +99,9 @@ parsed from_smiles(const std::string& smiles, bool coords) {
   try {
     mol.reset(RDKit::SmilesToMol(smiles, params));
   } catch (const std::exception& e) {
-    parsed p;
-    p.reason = std::string("invalid SMILES: ") + e.what();
-    return p;
+    return refused(std::string("invalid SMILES: ") + e.what());
   }
-  if (!mol) {
-    parsed p;
-    p.reason = "invalid SMILES";
-    return p;
-  }
+  if (!mol) return refused("invalid SMILES");
   parsed p = finish(std::move(mol), coords, false);
   if (p.ok) p.g.smiles = smiles;
   return p;
@@ -110,15 +112,9 @@ parsed from_molblock(const std::string& block, bool coords) {
   try {
     mol.reset(RDKit::MolBlockToMol(block, false, false, false));
   } catch (const std::exception& e) {
-    parsed p;
-    p.reason = std::string("invalid record: ") + e.what();
-    return p;
+    return refused(std::string("invalid record: ") + e.what());
   }
-  if (!mol) {
-    parsed p;
-    p.reason = "invalid record";
-    return p;
-  }
+  if (!mol) return refused("invalid record");
   return finish(std::move(mol), coords, true);
 }
 

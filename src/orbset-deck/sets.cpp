@@ -8,8 +8,6 @@
 // S2 the thiophene or thioether S, P1/P2 likewise. C+ and C- are the
 // carbocation and carbanion centres, with the h of C and C's pairs.
 
-#include <cstring>
-
 #include "params.hpp"
 
 namespace orbset::deck {
