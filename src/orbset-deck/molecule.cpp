@@ -68,6 +68,13 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
       case RDKit::Bond::SINGLE: gb.order = 1; break;
       case RDKit::Bond::DOUBLE: gb.order = 2; break;
       case RDKit::Bond::TRIPLE: gb.order = 3; break;
+      // Kekulisation gives the bonds between aromatic atoms single and
+      // double orders; an aromatic bond left over (between atoms written
+      // aliphatic) has no order to type by, and would otherwise split the
+      // pi system in two silently.
+      case RDKit::Bond::AROMATIC:
+        return refused("invalid structure: aromatic bond between atoms " + std::to_string(gb.a) +
+                       " and " + std::to_string(gb.b) + " that kekulisation left without an order");
       default: gb.order = 0; break;
     }
     g.bonds.push_back(gb);
