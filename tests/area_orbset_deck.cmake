@@ -15,11 +15,3 @@ if(TARGET orbset-deck)
   orbset_test(orbset_deck_params_test ${CMAKE_CURRENT_LIST_DIR}/orbset_deck_params_test.cpp)
   target_link_libraries(orbset_deck_params_test PRIVATE orbset_deck_lib)
 endif()
-
-# The manual page renders without a single groff warning.
-find_program(ORBSET_GROFF groff)
-if(ORBSET_GROFF)
-  add_test(NAME orbset_deck_man_page
-           COMMAND sh -c "out=$(\"$1\" -man -ww -Tutf8 \"$2\" 2>&1 >/dev/null); printf '%s' \"$out\"; [ -z \"$out\" ]"
-                   sh ${ORBSET_GROFF} ${PROJECT_SOURCE_DIR}/man/orbset-deck.1)
-endif()

@@ -12,52 +12,12 @@
 #include <vector>
 
 #include "e2e.hpp"
+#include "report_blocks.hpp"
 
 namespace orbset::test {
 namespace {
 
 std::string example_deck() { return read_file(ORBSET_SOURCE_DIR "/examples/ORBSET.DAT"); }
-
-// What the report says of one block, read back from its fixed columns.
-struct reported {
-  std::vector<double> energies;
-  double total = 0;
-  std::vector<std::vector<double>> p;  // lower triangle, row by row
-  double sum = 0;
-  int ne = 0;
-};
-
-std::vector<double> fields8(const std::vector<std::string>& lines, std::size_t& at, int count) {
-  std::vector<double> v;
-  while (static_cast<int>(v.size()) < count) {
-    const std::string& l = lines.at(at++);
-    for (std::size_t k = 1; k + 8 <= l.size(); k += 8) v.push_back(std::stod(l.substr(k, 8)));
-  }
-  return v;
-}
-
-std::map<std::string, reported> blocks_of(const std::string& report) {
-  std::map<std::string, reported> out;
-  const auto lines = report_lines(report);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != "1") continue;
-    std::string title = lines[i + 1].substr(23);
-    title.erase(title.find_last_not_of(' ') + 1);
-    reported b;
-    const int n = std::stoi(lines[i + 2].substr(8, 2));
-    b.ne = std::stoi(lines[i + 2].substr(29, 2));
-    std::size_t at = i + 4 + static_cast<std::size_t>(n) + 2;  // echo rows, trace, head
-    b.energies = fields8(lines, at, n);
-    b.total = std::stod(lines.at(at++).substr(15));
-    at += 2;  // eigenvector head, trace line
-    for (int k = 0; k < n; ++k) fields8(lines, at, n);
-    ++at;  // bond order head
-    for (int r = 1; r <= n; ++r) b.p.push_back(fields8(lines, at, r));
-    b.sum = std::stod(lines.at(at).substr(48));
-    out[title] = b;
-  }
-  return out;
-}
 
 double bond(const reported& b, int i, int j) {
   const auto hi = static_cast<std::size_t>(std::max(i, j) - 1), lo = static_cast<std::size_t>(std::min(i, j) - 1);

@@ -54,6 +54,9 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
       {{"-o"}, "option '--output' requires a value"},
       {{"--threads=0"}, "invalid number of threads '0'"},
       {{"--halogens=yes"}, "option '--halogens' takes no value"},
+      {{"--map"}, "option '--map' requires a value"},
+      {{"-Vx"}, "invalid option -- 'x'"},
+      {{"--no"}, "option '--no' is ambiguous"},
   };
   for (const row& r : rows) {
     workdir dir;
@@ -64,6 +67,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
   }
   const row files[] = {
       {{"missing.smi"}, "cannot read missing.smi: No such file or directory"},
+      // Every file is checked before the first block is written.
+      {{"in.smi", "dir.smi"}, "cannot read dir.smi: Is a directory"},
       {{"table.csv"}, "cannot tell the format of 'table.csv': expected .smi, .smiles, .txt (SMILES "
                       "lines) or .sdf, .sd, .mol (SD records)"},
       {{"--params", "nosuchset"},
@@ -75,6 +80,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
   for (const row& r : files) {
     workdir dir;
     dir.write("table.csv", "C=C,ethylene\n");
+    dir.write("in.smi", "C=C ethylene\n");
+    std::filesystem::create_directory(dir.file("dir.smi"));
     deck_run run = run_deck_tool(dir, r.args, "C=C\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
@@ -91,6 +98,24 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("orbset-deck ", 0), 0u);
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  // Short options together, as any command takes them: help wins.
+  deck_run both = run_deck_tool(dir, {"-hV"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, help.out);
+  EXPECT_EQ(both.err, "");
+}
+
+// Long options shortened to a unique beginning, values attached or apart,
+// and "--" before a file that looks like an option.
+TEST(Cli, OptionsTakeTheUsualForms) {
+  workdir dir;
+  dir.write("in.smi", "C=C ethylene\n");
+  dir.write("-x.smi", "C=O\n");
+  deck_run r = run_deck_tool(dir, {"--out=deck.dat", "-j1", "in.smi", "--thr", "2", "--", "-x.smi"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "orbset-deck: 2 molecules read, 2 blocks written, 0 skipped\n");
+  EXPECT_EQ(dir.read("deck.dat"), ethylene_block + "C=O\n  2  2\n   0.\n 1.06 0.97\n");
 }
 
 // -o writes through a temporary file renamed at the end: a run that fails

@@ -8,104 +8,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "jacobi_reference.hpp"
 #include "orbset_deck_support.hpp"
+#include "report_blocks.hpp"
 
 namespace orbset::test {
 namespace {
 
-// --- the report, read back ------------------------------------------------
-
-struct reported {
-  int n = 0, ne = 0;
-  std::vector<double> energies;
-  std::vector<std::vector<double>> p;  // lower triangle, row by row
-};
-
-std::vector<std::string> report_lines(const std::string& report) {
-  std::vector<std::string> v;
-  for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
-    v.push_back(report.substr(at, end - at));
-  return v;
-}
-
-// count values of eight columns each, sixteen to a line at most.
-std::vector<double> fields8(const std::vector<std::string>& lines, std::size_t& at, int count) {
-  std::vector<double> v;
-  while (static_cast<int>(v.size()) < count) {
-    const std::string& l = lines.at(at++);
-    for (std::size_t k = 1; k + 8 <= l.size() && static_cast<int>(v.size()) < count; k += 8)
-      v.push_back(std::stod(l.substr(k, 8)));
-  }
-  return v;
-}
-
-std::map<std::string, reported> blocks_of(const std::string& report) {
-  std::map<std::string, reported> out;
-  const auto lines = report_lines(report);
-  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-    if (lines[i] != "1") continue;
-    std::string title = lines[i + 1].substr(23);
-    title.erase(title.find_last_not_of(' ') + 1);
-    reported b;
-    b.n = std::stoi(lines[i + 2].substr(8, 2));
-    b.ne = std::stoi(lines[i + 2].substr(29, 2));
-    std::size_t at = i + 3;
-    while (lines.at(at) != "0ENERGY EIGENVALUES") ++at;
-    ++at;
-    b.energies = fields8(lines, at, b.n);
-    while (lines.at(at) != "0BOND  ORDER / ELECTRON POPULATION MATRIX") ++at;
-    ++at;
-    for (int r = 1; r <= b.n; ++r) b.p.push_back(fields8(lines, at, r));
-    out[title] = b;
-  }
-  return out;
-}
-
 // --- the independent solution ---------------------------------------------
-
-// Cyclic Jacobi in double precision: a is symmetric n x n, row-major; on
-// return its diagonal holds the eigenvalues and the columns of v the
-// eigenvectors.
-void jacobi(std::vector<double>& a, std::vector<double>& v, int n) {
-  auto A = [&](int i, int j) -> double& { return a[static_cast<std::size_t>(i * n + j)]; };
-  auto V = [&](int i, int j) -> double& { return v[static_cast<std::size_t>(i * n + j)]; };
-  v.assign(static_cast<std::size_t>(n * n), 0.0);
-  for (int i = 0; i < n; ++i) V(i, i) = 1;
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    double off = 0;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) off += A(p, q) * A(p, q);
-    if (off < 1e-30) return;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) {
-        if (A(p, q) == 0) continue;
-        double theta = (A(q, q) - A(p, p)) / (2 * A(p, q));
-        double t = (theta >= 0 ? 1 : -1) / (std::abs(theta) + std::sqrt(theta * theta + 1));
-        double c = 1 / std::sqrt(t * t + 1), s = t * c;
-        for (int k = 0; k < n; ++k) {
-          double akp = A(k, p), akq = A(k, q);
-          A(k, p) = c * akp - s * akq;
-          A(k, q) = s * akp + c * akq;
-        }
-        for (int k = 0; k < n; ++k) {
-          double apk = A(p, k), aqk = A(q, k);
-          A(p, k) = c * apk - s * aqk;
-          A(q, k) = s * apk + c * aqk;
-        }
-        for (int k = 0; k < n; ++k) {
-          double vkp = V(k, p), vkq = V(k, q);
-          V(k, p) = c * vkp - s * vkq;
-          V(k, q) = s * vkp + c * vkq;
-        }
-      }
-  }
-}
 
 struct expected {
   std::vector<double> energies;        // as the report gives them: -x, ascending
@@ -123,10 +38,11 @@ expected solve(const std::vector<double>& h, const std::vector<std::array<double
     a[static_cast<std::size_t>(i * n + j)] = k;
     a[static_cast<std::size_t>(j * n + i)] = k;
   }
-  jacobi(a, v, n);
+  std::vector<double> values;
+  jacobi_reference(a, n, values, v);
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-  auto lambda = [&](int m) { return a[static_cast<std::size_t>(m * n + m)]; };
+  auto lambda = [&](int m) { return values[static_cast<std::size_t>(m)]; };
   std::sort(order.begin(), order.end(), [&](int x, int y) { return lambda(x) > lambda(y); });
   expected e;
   for (int m : order) e.energies.push_back(-lambda(m));

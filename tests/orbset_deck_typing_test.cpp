@@ -98,6 +98,12 @@ std::vector<typing_case> cases() {
       {"iodobenzene, no halogens", "Ic1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
       {"ethanol", "CCO", {}, {}, "no pi centre"},
       {"unclosed ring", "C1CC", {}, {}, "invalid SMILES"},
+      // An aromatic bond between atoms written aliphatic has no Kekule
+      // order: refused, not read as no bond.
+      {"aromatic chain", "C:C:C", {}, {},
+       "invalid structure: aromatic bond between atoms 0 and 1 that kekulisation left without an order"},
+      {"butadiene, aromatic middle", "C=C:C=C", {}, {},
+       "invalid structure: aromatic bond between atoms 1 and 2 that kekulisation left without an order"},
   };
 }
 

@@ -1,5 +1,7 @@
 #include "common/cpu.hpp"
 
+#include <sched.h>
+
 namespace orbset {
 
 const cpu_features& cpu() {
@@ -15,6 +17,14 @@ const cpu_features& cpu() {
     return c;
   }();
   return f;
+}
+
+int usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? n : 1;
 }
 
 }  // namespace orbset

@@ -15,4 +15,8 @@ struct cpu_features {
 // from any thread.
 const cpu_features& cpu();
 
+// The number of processors the calling thread may run on (its affinity
+// mask), at least 1.
+int usable_cpus();
+
 }  // namespace orbset

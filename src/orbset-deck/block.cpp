@@ -5,9 +5,9 @@ namespace orbset::deck {
 bool make_block(const graph& g, const pi_system& s, const param_set& set, block& out,
                 std::string& reason) {
   const std::size_t n = s.atoms.size();
-  if (n > static_cast<std::size_t>(max_centres)) {
+  if (n > static_cast<std::size_t>(max_order)) {
     reason = "a pi system of " + std::to_string(n) + " centres (starting at atom " +
-             std::to_string(s.atoms[0]) + "), more than the " + std::to_string(max_centres) +
+             std::to_string(s.atoms[0]) + "), more than the " + std::to_string(max_order) +
              " a block holds";
     return false;
   }

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "orbset/block.hpp"
+
 #include "graph.hpp"
 #include "params.hpp"
 #include "typing.hpp"
 
 namespace orbset::deck {
-
-// The largest order a block can have.
-inline constexpr int max_centres = 20;
 
 struct centre {
   int atom = 0;

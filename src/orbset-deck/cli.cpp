@@ -1,6 +1,9 @@
 #include "cli.hpp"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace orbset::deck {
@@ -33,98 +36,81 @@ cannot be read or written.
 )";
 }
 
-namespace {
-
-struct value_option {
-  char short_name;
-  std::string_view long_name;
-};
-
-}  // namespace
-
 bool parse_command_line(int argc, char** argv, options& opt, std::string& err) {
-  static const value_option with_value[] = {
-      {'p', "params"}, {'o', "output"}, {'m', "map"}, {'j', "threads"}, {0, "print-params"}};
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (options_done || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-      opt.files.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    std::string_view name, value;
-    bool has_value = false;
-    const value_option* known = nullptr;
-    if (arg[1] == '-') {
-      name = arg.substr(2);
-      if (auto eq = name.find('='); eq != std::string_view::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-        has_value = true;
-      }
-      for (const value_option& o : with_value)
-        if (o.long_name == name) known = &o;
-      if (!known) {
-        if (has_value) {
-          err = "option '--" + std::string(name) + "' takes no value";
+  enum : int { halogens = 256, no_halogens, methyl, no_methyl, print_params };
+  static const option long_options[] = {
+      {"params", required_argument, nullptr, 'p'},
+      {"output", required_argument, nullptr, 'o'},
+      {"map", required_argument, nullptr, 'm'},
+      {"threads", required_argument, nullptr, 'j'},
+      {"halogens", no_argument, nullptr, halogens},
+      {"no-halogens", no_argument, nullptr, no_halogens},
+      {"methyl", no_argument, nullptr, methyl},
+      {"no-methyl", no_argument, nullptr, no_methyl},
+      {"print-params", required_argument, nullptr, print_params},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  auto long_name = [](int val) {
+    for (const option* o = long_options; o->name; ++o)
+      if (o->val == val) return std::string(o->name);
+    return std::string();
+  };
+  opterr = 0;
+  // '-': files come back in order among the options, whatever
+  // POSIXLY_CORRECT says; ':': a missing value is told from an unknown option.
+  for (;;) {
+    const int previous = optind;
+    const int c = getopt_long(argc, argv, "-:p:o:m:j:hV", long_options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 1: opt.files.emplace_back(optarg); break;
+      case 'p': opt.params = optarg; break;
+      case 'o': opt.output = optarg; break;
+      case 'm': opt.map = optarg; break;
+      case print_params: opt.print_params = optarg; break;
+      case 'j': {
+        const std::string_view v = optarg;
+        int n = 0;
+        auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > 1024) {
+          err = "invalid number of threads '" + std::string(v) + "'";
           return false;
         }
-        if (name == "help") opt.help = true;
-        else if (name == "version") opt.version = true;
-        else if (name == "halogens") opt.halogens = true;
-        else if (name == "no-halogens") opt.halogens = false;
-        else if (name == "methyl") opt.methyl = true;
-        else if (name == "no-methyl") opt.methyl = false;
-        else {
-          err = "unrecognized option '" + std::string(arg) + "'";
-          return false;
+        opt.threads = n;
+        break;
+      }
+      case halogens: opt.halogens = true; break;
+      case no_halogens: opt.halogens = false; break;
+      case methyl: opt.methyl = true; break;
+      case no_methyl: opt.methyl = false; break;
+      case 'h': opt.help = true; break;
+      case 'V': opt.version = true; break;
+      case ':':
+        err = "option '--" + long_name(optopt) + "' requires a value";
+        return false;
+      default: {
+        const std::string_view arg = argv[previous];
+        if (!arg.starts_with("--")) {
+          err = "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
+        } else if (optopt != 0) {
+          // A known long option that takes no value, given one.
+          err = "option '--" + long_name(optopt) + "' takes no value";
+        } else {
+          const std::string_view given = arg.substr(2, arg.find('=') - 2);
+          int matches = 0;
+          for (const option* o = long_options; o->name; ++o)
+            if (std::string_view(o->name).starts_with(given)) ++matches;
+          err = matches > 1 ? "option '" + std::string(arg) + "' is ambiguous"
+                            : "unrecognized option '" + std::string(arg) + "'";
         }
-        continue;
-      }
-    } else {
-      char c = arg[1];
-      if (arg.size() == 2 && (c == 'h' || c == 'V')) {
-        (c == 'h' ? opt.help : opt.version) = true;
-        continue;
-      }
-      for (const value_option& o : with_value)
-        if (o.short_name == c) known = &o;
-      if (!known) {
-        err = "invalid option -- '" + std::string(1, c) + "'";
         return false;
       }
-      name = known->long_name;
-      if (arg.size() > 2) {
-        value = arg.substr(2);
-        has_value = true;
-      }
-    }
-    if (!has_value) {
-      if (i + 1 >= argc) {
-        err = "option '--" + std::string(known->long_name) + "' requires a value";
-        return false;
-      }
-      value = argv[++i];
-    }
-    std::string v(value);
-    if (name == "params") opt.params = v;
-    else if (name == "output") opt.output = v;
-    else if (name == "map") opt.map = v;
-    else if (name == "print-params") opt.print_params = v;
-    else if (name == "threads") {
-      int n = 0;
-      auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > 1024) {
-        err = "invalid number of threads '" + v + "'";
-        return false;
-      }
-      opt.threads = n;
     }
   }
+  // After "--": the rest are files.
+  for (; optind < argc; ++optind) opt.files.emplace_back(argv[optind]);
   return true;
 }
 

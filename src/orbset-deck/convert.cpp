@@ -2,6 +2,7 @@
 
 #include "block.hpp"
 #include "deck.hpp"
+#include "map.hpp"
 #include "molecule.hpp"
 
 namespace orbset::deck {

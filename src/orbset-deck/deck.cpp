@@ -23,7 +23,7 @@ std::string block_title(const std::string& name, int index, int count) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   std::string suffix;
   if (count > 1) suffix = " [" + std::to_string(index) + "/" + std::to_string(count) + "]";
-  return cut(clean, title_width - suffix.size()) + suffix;
+  return cut(clean, static_cast<std::size_t>(title_width) - suffix.size()) + suffix;
 }
 
 void write_block(const std::string& title, const block& b, std::string& out) {

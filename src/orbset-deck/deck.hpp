@@ -7,9 +7,6 @@
 
 namespace orbset::deck {
 
-// The width of the title card.
-inline constexpr std::size_t title_width = 68;
-
 // The title of system `index` (from 1) of `count` in a molecule called
 // `name`: the name, with " [index/count]" where the molecule has several
 // systems, cut to the title card at a character boundary. Control

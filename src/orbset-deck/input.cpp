@@ -6,10 +6,6 @@ namespace orbset::deck {
 
 namespace {
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string trim(const std::string& s) {
@@ -26,9 +22,9 @@ std::optional<format> format_of(const std::string& path) {
   std::transform(p.begin(), p.end(), p.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
   for (const char* e : {".smi", ".smiles", ".txt"})
-    if (ends_with(p, e)) return format::smiles;
+    if (p.ends_with(e)) return format::smiles;
   for (const char* e : {".sdf", ".mol", ".sd"})
-    if (ends_with(p, e)) return format::sd;
+    if (p.ends_with(e)) return format::sd;
   return std::nullopt;
 }
 

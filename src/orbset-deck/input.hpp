@@ -5,12 +5,19 @@
 #include <istream>
 #include <optional>
 #include <string>
-
-#include "map.hpp"
+#include <utility>
 
 namespace orbset::deck {
 
 enum class format { smiles, sd };
+
+// Where a molecule came from, for its diagnostics and its map lines.
+struct origin {
+  std::string file;    // as named on the command line; "-" for standard input
+  long line = 0;       // line of the SMILES, or first line of the SD record
+  long record = 0;     // SD record number from 1; 0 for SMILES input
+  std::string name;    // the molecule's name, possibly empty
+};
 
 // The format a file name's extension announces, or nothing.
 std::optional<format> format_of(const std::string& path);

@@ -3,7 +3,6 @@
 // and skip lines written in input order, with a fixed number in flight, so
 // that memory stays flat whatever the input.
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,10 +15,11 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "cli.hpp"
+#include "common/cpu.hpp"
 #include "convert.hpp"
 #include "input.hpp"
 #include "molecule.hpp"
@@ -36,17 +36,6 @@ constexpr int usage_status = 2;
 int complain(const std::string& what) {
   std::fprintf(stderr, "orbset-deck: %s\n", what.c_str());
   return usage_status;
-}
-
-int cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 std::optional<param_set> load_params(const std::string& name, std::string& err) {
@@ -132,6 +121,10 @@ int main(int argc, char** argv) {
     if (!fmt)
       return complain("cannot tell the format of '" + f +
                       "': expected .smi, .smiles, .txt (SMILES lines) or .sdf, .sd, .mol (SD records)");
+    // A directory opens as a stream on Linux and fails only on the first read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(f, ec))
+      return complain("cannot read " + f + ": " + std::strerror(EISDIR));
     if (!std::ifstream(f)) return complain("cannot read " + f + ": " + std::strerror(errno));
     formats.push_back(*fmt);
   }
@@ -146,7 +139,7 @@ int main(int argc, char** argv) {
   s.typing.halogens = opt.halogens;
   s.typing.methyl = opt.methyl;
   s.map = !opt.map.empty();
-  const int threads = opt.threads > 0 ? opt.threads : cpus();
+  const int threads = opt.threads > 0 ? opt.threads : orbset::usable_cpus();
 
   long read = 0, blocks = 0, skipped = 0;
   progress bar;
@@ -171,10 +164,6 @@ int main(int argc, char** argv) {
       if (fi == opt.files.size()) return false;
       const std::string& file = opt.files[fi];
       if (file != "-") {
-        if (std::filesystem::is_directory(file)) {
-          failure = "cannot read " + file + ": " + std::strerror(EISDIR);
-          return false;
-        }
         in_file.clear();
         in_file.open(file, std::ios::binary);
         if (!in_file) {
@@ -212,11 +201,8 @@ int main(int argc, char** argv) {
   };
 
   convert_in_order(threads, s, next, emit);
-  if (!failure.empty()) {
-    bar.erase();
-    return complain(failure);
-  }
   bar.erase();
+  if (!failure.empty()) return complain(failure);
   if (!deck.commit(err)) return complain(err);
   if (s.map && !map.commit(err)) return complain(err);
   std::fprintf(stderr, "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped\n", read,

@@ -6,15 +6,9 @@
 
 #include "block.hpp"
 #include "graph.hpp"
+#include "input.hpp"
 
 namespace orbset::deck {
-
-struct origin {
-  std::string file;    // as named on the command line; "-" for standard input
-  long line = 0;       // line of the SMILES, or first line of the SD record
-  long record = 0;     // SD record number from 1; 0 for SMILES input
-  std::string name;    // the molecule's name, possibly empty
-};
 
 // Appends one JSON line (ended by LF) for the block of system `index` of
 // `count` of a molecule to out.

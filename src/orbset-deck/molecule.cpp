@@ -11,6 +11,7 @@
 #include <RDGeneral/RDLog.h>
 
 #include <memory>
+#include <utility>
 
 namespace orbset::deck {
 
@@ -28,6 +29,13 @@ constexpr unsigned sanitize_ops =
     RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SYMMRINGS ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
     RDKit::MolOps::SANITIZE_SETCONJUGATION ^ RDKit::MolOps::SANITIZE_SETHYBRIDIZATION ^
     RDKit::MolOps::SANITIZE_CLEANUPCHIRALITY;
+
+// A molecule refused, and why.
+parsed refused(std::string reason) {
+  parsed p;
+  p.reason = std::move(reason);
+  return p;
+}
 
 parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
   parsed p;
@@ -60,6 +68,13 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
       case RDKit::Bond::SINGLE: gb.order = 1; break;
       case RDKit::Bond::DOUBLE: gb.order = 2; break;
       case RDKit::Bond::TRIPLE: gb.order = 3; break;
+      // Kekulisation gives the bonds between aromatic atoms single and
+      // double orders; an aromatic bond left over (between atoms written
+      // aliphatic) has no order to type by, and would otherwise split the
+      // pi system in two silently.
+      case RDKit::Bond::AROMATIC:
+        return refused("invalid structure: aromatic bond between atoms " + std::to_string(gb.a) +
+                       " and " + std::to_string(gb.b) + " that kekulisation left without an order");
       default: gb.order = 0; break;
     }
     g.bonds.push_back(gb);
@@ -91,15 +106,9 @@ parsed from_smiles(const std::string& smiles, bool coords) {
   try {
     mol.reset(RDKit::SmilesToMol(smiles, params));
   } catch (const std::exception& e) {
-    parsed p;
-    p.reason = std::string("invalid SMILES: ") + e.what();
-    return p;
+    return refused(std::string("invalid SMILES: ") + e.what());
   }
-  if (!mol) {
-    parsed p;
-    p.reason = "invalid SMILES";
-    return p;
-  }
+  if (!mol) return refused("invalid SMILES");
   parsed p = finish(std::move(mol), coords, false);
   if (p.ok) p.g.smiles = smiles;
   return p;
@@ -110,15 +119,9 @@ parsed from_molblock(const std::string& block, bool coords) {
   try {
     mol.reset(RDKit::MolBlockToMol(block, false, false, false));
   } catch (const std::exception& e) {
-    parsed p;
-    p.reason = std::string("invalid record: ") + e.what();
-    return p;
+    return refused(std::string("invalid record: ") + e.what());
   }
-  if (!mol) {
-    parsed p;
-    p.reason = "invalid record";
-    return p;
-  }
+  if (!mol) return refused("invalid record");
   return finish(std::move(mol), coords, true);
 }
 

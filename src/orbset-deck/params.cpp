@@ -12,8 +12,12 @@ const atom_param* param_set::type(const std::string& t) const {
   return it == types.end() ? nullptr : &it->second;
 }
 
+std::pair<std::string, std::string> param_set::key(const std::string& a, const std::string& b) {
+  return a < b ? std::pair(a, b) : std::pair(b, a);
+}
+
 std::optional<double> param_set::exact(const std::string& a, const std::string& b) const {
-  auto it = pairs_.find(a < b ? std::pair(a, b) : std::pair(b, a));
+  auto it = pairs_.find(key(a, b));
   if (it == pairs_.end()) return std::nullopt;
   return it->second;
 }
@@ -30,7 +34,7 @@ std::optional<double> param_set::k(const std::string& a, const std::string& b) c
 }
 
 bool param_set::add_pair(const std::string& a, const std::string& b, double value) {
-  return pairs_.emplace(a < b ? std::pair(a, b) : std::pair(b, a), value).second;
+  return pairs_.emplace(key(a, b), value).second;
 }
 
 std::optional<std::string> field(double v) {
@@ -101,11 +105,11 @@ param_set parse_params(const std::string& text, const std::string& origin) {
           fail(origin, line, "pair " + w[1] + " " + w[2] + ": type " + w[static_cast<std::size_t>(i)] +
                                  " is not declared before it");
       double k = value(origin, line, w[3], "k");
-      auto key = w[1] < w[2] ? std::pair(w[1], w[2]) : std::pair(w[2], w[1]);
+      const auto pair = param_set::key(w[1], w[2]);
       if (!set.add_pair(w[1], w[2], k))
         fail(origin, line, "pair " + w[1] + " " + w[2] + " is given twice (first on line " +
-                               std::to_string(pair_lines[key]) + "); a pair serves both directions");
-      pair_lines[key] = line;
+                               std::to_string(pair_lines[pair]) + "); a pair serves both directions");
+      pair_lines[pair] = line;
     } else {
       fail(origin, line,
            "expected 'type NAME H ELECTRONS [like TYPE]', 'pair TYPE TYPE K' or 'name NAME'");

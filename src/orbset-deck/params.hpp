@@ -32,6 +32,9 @@ class param_set {
   // Adds a pair once: the pair (a, b) is the pair (b, a).
   bool add_pair(const std::string& a, const std::string& b, double k);
 
+  // The one key of the pair (a, b) and the pair (b, a): the names in order.
+  static std::pair<std::string, std::string> key(const std::string& a, const std::string& b);
+
  private:
   std::optional<double> exact(const std::string& a, const std::string& b) const;
   std::map<std::pair<std::string, std::string>, double> pairs_;

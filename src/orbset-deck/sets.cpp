@@ -8,8 +8,6 @@
 // S2 the thiophene or thioether S, P1/P2 likewise. C+ and C- are the
 // carbocation and carbanion centres, with the h of C and C's pairs.
 
-#include <cstring>
-
 #include "params.hpp"
 
 namespace orbset::deck {
@@ -17,8 +15,7 @@ namespace orbset::deck {
 namespace {
 
 // A. Streitwieser, Molecular Orbital Theory for Organic Chemists (Wiley
-// 1961), the recommended values, as transcribed alike by several
-// independent Hueckel programs. The set has no pair between two
+// 1961), the recommended values. The set has no pair between two
 // heteroatoms except B-N; a molecule with an N-N or N-O bond has no block
 // in it.
 const char* const streitwieser = R"(# Streitwieser 1961, recommended heteroatom parameters
@@ -61,8 +58,7 @@ pair C  Me  0.7
 // orbital parameters", J. Org. Chem. 45 (1980) 4801, the table A. Rauk's
 // Orbital Interaction Theory of Organic Chemistry (2001) reproduces, in the
 // sign convention of beta units. N+, O+, Br and the methyl group are not in
-// it; they are added with Streitwieser's values and pairs to C only, as
-// other Hueckel programs that use this table do.
+// it; they are added with Streitwieser's (1961) values and pairs to C only.
 const char* const van_catledge = R"(# Van-Catledge 1980 (as reproduced by Rauk 2001)
 name van-catledge
 type C    0     1

@@ -1,6 +1,5 @@
 #include "run/parallel.hpp"
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpu.hpp"
 #include "common/fpenv.hpp"
 #include "run/deck/deck.hpp"
 #include "run/driver.hpp"
@@ -210,14 +210,6 @@ int workers_for(int fd) {
   if (fd < 0 || ::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size < parallel_bytes)
     return 1;
   return usable_cpus();
-}
-
-int usable_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int n = CPU_COUNT(&set);
-  return n > 0 ? n : 1;
 }
 
 void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,

@@ -8,10 +8,6 @@ namespace orbset {
 class deck;
 class report;
 
-// The number of processors the calling thread may run on (its affinity
-// mask), at least 1.
-int usable_cpus();
-
 // The threads to work out the deck open on fd with: every usable processor
 // for a deck of 64 KiB or more (a few hundred blocks, a few milliseconds of
 // work on one thread), one for a shorter deck or one that is not a file.
