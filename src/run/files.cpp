@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,22 @@ int try_open(const char* name, int flags) {
   }
 }
 
+// The error stop of a failed open of name (errno err), as the step of
+// opening role: the reason in the program's words for the usual causes.
+[[noreturn]] void open_failed(const char* name, const char* role, int err) {
+  const std::string quoted = std::string("'") + name + "'";
+  std::string why;
+  if (err == ENOENT)
+    why = "File " + quoted + " does not exist";
+  else if (err == EACCES)
+    why = "Permission denied trying to open file " + quoted;
+  else if (err == EISDIR)
+    why = quoted + " is a directory";
+  else
+    why = syserr(err);
+  throw run_failure{std::string("while opening ") + role + " " + name, why};
+}
+
 }  // namespace
 
 opened open_rule(const char* name, const char* role) {
@@ -33,19 +50,19 @@ opened open_rule(const char* name, const char* role) {
       if (fd >= 0) return {fd, false, true};
     }
   }
+  open_failed(name, role, errno);
+}
 
-  const int err = errno;
-  const std::string quoted = std::string("'") + name + "'";
-  std::string why;
-  if (err == ENOENT)
-    why = "File " + quoted + " does not exist";
-  else if (err == EACCES)
-    why = "Permission denied trying to open file " + quoted;
-  else if (err == EISDIR)
-    why = quoted + " is a directory";
-  else
-    why = syserr(err);
-  throw run_failure{std::string("while opening ") + role + " " + name, why};
+int open_to_read(const char* name, const char* role) {
+  const int fd = try_open(name, O_RDONLY);
+  if (fd < 0) open_failed(name, role, errno);
+  // A directory opens for reading; open_rule's first attempt refuses it.
+  struct stat sb {};
+  if (::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    ::close(fd);
+    open_failed(name, role, EISDIR);
+  }
+  return fd;
 }
 
 run_files open_run_files(const char* deck_path, const char* report_path) {

@@ -1,4 +1,5 @@
-// Opening the deck and the report in the current directory.
+// Opening the deck and the report in the current directory, and a deck
+// that is only read.
 #pragma once
 
 namespace orbset {
@@ -14,6 +15,11 @@ struct opened {
 // access or of the file, write only with creation. The last attempt's error
 // becomes a run_failure. The file is left at its start, its content intact.
 opened open_rule(const char* name, const char* role);
+
+// Read only, never creating the file: the open of a deck that is only read
+// (the library's deck reader). Fails as open_rule does, with its texts; a
+// directory fails as open_rule fails on one.
+int open_to_read(const char* name, const char* role);
 
 // The deck, then the report, each by open_rule, the report then locked by
 // lock_report(). A failure to open either is a run_failure, with nothing
