@@ -12,7 +12,7 @@
 namespace orbset {
 
 deck_error::deck_error(std::string where, std::string why, int line)
-    : std::runtime_error("orbset: " + where + "\nRun-time error: " + why),
+    : std::runtime_error(error_text(run_failure{where, why})),
       where_(std::move(where)),
       why_(std::move(why)),
       line_(line) {}
@@ -39,7 +39,7 @@ deck_reader::deck_reader(const std::string& path) : p_(std::make_unique<impl>())
 }
 
 deck_reader::deck_reader(const char* data, std::size_t size) : p_(std::make_unique<impl>()) {
-  p_->name = "ORBSET.DAT";
+  p_->name = deck_name;
   p_->in = std::make_unique<deck>(data, size, p_->name.c_str());
 }
 

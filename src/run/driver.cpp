@@ -143,9 +143,11 @@ int run(deck& in, report& out, runstate& s) {
   return 0;
 }
 
-void error_lines(const run_failure& f) {
-  to_stderr("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
+std::string error_text(const run_failure& f) {
+  return "orbset: " + f.where + "\nRun-time error: " + f.why;
 }
+
+void error_lines(const run_failure& f) { to_stderr(error_text(f) + "\n"); }
 
 std::string exception_note(unsigned raised) {
   static constexpr struct {

@@ -33,7 +33,9 @@ void work_out(report& out, runstate& s, const char* deck_file, int first_line, i
 // the lines after the last block.
 void closing(report& out);
 
-// The two lines of the error stop on standard error.
+// The two lines of the error stop, joined by a newline, without the last
+// line end; and those lines on standard error.
+std::string error_text(const run_failure& f);
 void error_lines(const run_failure& f);
 
 // The exception note of the normal stop for the sticky flags raised, with
