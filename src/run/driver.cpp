@@ -123,20 +123,16 @@ void blocks(deck& in, report& out, runstate& s) {
 }
 
 int run(deck& in, report& out, runstate& s) {
-  unsigned flags = 0;
-  try {
-    try {
-      const int workers = workers_for(in.fd());
-      if (workers > 1)
-        blocks_parallel(in, out, in.name(), workers, flags);
-      else
-        blocks(in, out, s);
-    } catch (run_halt&) {
-    }
-    out.flush();
-  } catch (const run_failure& f) {
-    error_lines(f);
-    out.flush_quietly();
+  unsigned flags = 0;  // raised on the workers of a parallel run
+  const std::optional<run_failure> failed = run_to_end(out, [&]() __attribute__((always_inline)) {
+    const int workers = workers_for(in.fd());
+    if (workers > 1)
+      blocks_parallel(in, out, in.name(), workers, flags);
+    else
+      blocks(in, out, s);
+  });
+  if (failed) {
+    error_lines(*failed);
     return 2;
   }
   to_stderr(exception_note(flags | fpflags()));

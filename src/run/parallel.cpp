@@ -248,7 +248,6 @@ void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
     }
     flags = p.finish();
   }
-  flags |= fpflags();
   if (failure) throw *failure;
   closing(out);
 }
