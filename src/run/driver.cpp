@@ -11,9 +11,9 @@
 #include "run/analysis/analysis.hpp"
 #include "run/deck/deck.hpp"
 #include "run/report/report_fields.hpp"
-#include "run/limits.hpp"
 #include "run/parallel.hpp"
 #include "run/program.hpp"
+#include "run/refusals.hpp"
 #include "run/report/report.hpp"
 #include "run/state.hpp"
 
@@ -78,9 +78,7 @@ namespace {
     throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
                           deck_file + ", lines " + std::to_string(first_line) + "-" +
                           std::to_string(last_line),
-                      "Block " + std::to_string(s.block) +
-                          ": a matrix element is not finite, so the eigen-solver cannot "
-                          "converge"};
+                      "Block " + std::to_string(s.block) + ": " + not_finite};
   eigen(s.av, s.cv, s.n, 0);
   analyse(s, out);
   joined(out, {"0END OF ", std::string_view(s.name, title_len)});
@@ -98,6 +96,29 @@ void closing(report& out) {
   out.putlin({});
   out.putlin("     THAT'S YER LOT, MATE!");
 }
+
+namespace {
+
+// Refuses, as the error stop placed at the order card just read from the
+// deck called name, a block of more than nmax centres or of more electrons
+// than its orbitals hold.
+void check_order_card(const deck& in, const char* name, int n, int ne) {
+  // The place is put into words only for a refusal, not for every block.
+  auto where = [&] {
+    return "while checking the order card of " + std::string(name) + ", line " +
+           std::to_string(in.line());
+  };
+  if (n > nmax)
+    throw run_failure{where(), "Order " + std::to_string(n) + " exceeds the capacity of " +
+                                   std::to_string(nmax) + " centres"};
+  if (ne > most_electrons(n)) {
+    std::string why = too_many_electrons(n, ne);
+    why.front() = 'E';  // the error stop's reason is a sentence
+    throw run_failure{where(), why};
+  }
+}
+
+}  // namespace
 
 bool next_block(deck& in, runstate& s, const char* deck_file) {
   if (!in.rdtitl(s.name)) return false;

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "common/arrays.hpp"
+#include "orbset/block.hpp"
 
 namespace orbset {
 
 // Clears small bond orders and decides which centres are bonded.
-inline constexpr float mask_threshold = 1.0E-4f;
+inline constexpr float mask_threshold = bond_threshold;
 
 // For i = 1 .. n: a(i, i) = 1; then for j = 1 .. n in order: p(i, j) = +0
 // where |p(i, j)| < T; a(i, j) = 0 where |a(i, j)| <= T, then 1 where
