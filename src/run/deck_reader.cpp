@@ -52,7 +52,7 @@ bool deck_reader::next(block_input& b) {
   deck& in = *p_->in;
   try {
     runstate& s = *p_->s;
-    if (!next_block(in, s, p_->name.c_str())) {
+    if (!next_block(in, s)) {
       p_->ended = true;
       return false;
     }

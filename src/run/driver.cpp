@@ -99,13 +99,13 @@ void closing(report& out) {
 
 namespace {
 
-// Refuses, as the error stop placed at the order card just read from the
-// deck called name, a block of more than nmax centres or of more electrons
-// than its orbitals hold.
-void check_order_card(const deck& in, const char* name, int n, int ne) {
+// Refuses, as the error stop placed at the order card just read from in, a
+// block of more than nmax centres or of more electrons than its orbitals
+// hold.
+void check_order_card(const deck& in, int n, int ne) {
   // The place is put into words only for a refusal, not for every block.
   auto where = [&] {
-    return "while checking the order card of " + std::string(name) + ", line " +
+    return "while checking the order card of " + std::string(in.name()) + ", line " +
            std::to_string(in.line());
   };
   if (n > nmax)
@@ -120,18 +120,18 @@ void check_order_card(const deck& in, const char* name, int n, int ne) {
 
 }  // namespace
 
-bool next_block(deck& in, runstate& s, const char* deck_file) {
+bool next_block(deck& in, runstate& s) {
   if (!in.rdtitl(s.name)) return false;
   in.rdord(s.n, s.ne);
   if (s.n == 0) return false;
-  check_order_card(in, deck_file, s.n, s.ne);
+  check_order_card(in, s.n, s.ne);
   ++s.block;
   return true;
 }
 
 void blocks(deck& in, report& out, runstate& s) {
   markers(out);
-  while (next_block(in, s, in.name())) {
+  while (next_block(in, s)) {
     const int first_line = in.line() - 1;
     heading(out, s);
     for (int i = 1; i <= s.n; ++i) {
@@ -148,7 +148,7 @@ int run(deck& in, report& out, runstate& s) {
   const std::optional<run_failure> failed = run_to_end(out, [&]() __attribute__((always_inline)) {
     const int workers = workers_for(in.fd());
     if (workers > 1)
-      blocks_parallel(in, out, in.name(), workers, flags);
+      blocks_parallel(in, out, workers, flags);
     else
       blocks(in, out, s);
   });

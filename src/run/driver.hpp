@@ -24,7 +24,7 @@ struct runstate;
 void markers(report& out);
 // the next block's title and order cards into s, with the block's limits
 // checked and its number counted; false at the end of the deck;
-bool next_block(deck& in, runstate& s, const char* deck_file);
+bool next_block(deck& in, runstate& s);
 // the block's heading lines, and the echo of its matrix card i;
 void heading(report& out, const runstate& s);
 void echo(report& out, const runstate& s, int i);

@@ -24,7 +24,6 @@ int workers_for(int fd);
 // block before the trap. flags receives the sticky flags raised on every
 // worker thread (the calling thread's own are left in its floating-point
 // status). At most eight runs of 32 blocks a worker are held at once.
-void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
-                     unsigned& flags);
+void blocks_parallel(deck& in, report& out, int workers, unsigned& flags);
 
 }  // namespace orbset
