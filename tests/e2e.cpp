@@ -78,8 +78,10 @@ std::string read_file(const fs::path& path) {
 
 std::vector<std::string> report_lines(const std::string& report) {
   std::vector<std::string> v;
-  for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
+  std::size_t at = 0;
+  for (std::size_t end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
     v.push_back(report.substr(at, end - at));
+  if (at < report.size()) v.push_back(report.substr(at));
   return v;
 }
 

@@ -61,7 +61,8 @@ using lines = std::vector<std::string>;
 // A file's bytes, empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
-// A report's lines, each without its CR LF.
+// A report's lines, each without its CR LF; a tail without one is kept as a
+// last line, so that it cannot go unnoticed.
 std::vector<std::string> report_lines(const std::string& report);
 
 // Lines joined with CR LF after each: the expected text of a report.

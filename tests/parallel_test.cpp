@@ -57,6 +57,14 @@ ended run_on(const workdir& dir, int cpus) {
   return e;
 }
 
+// Whether this test may use two processors or more: on one, the runs on
+// every processor are runs on one thread, and comparing them proves nothing.
+bool parallel_here() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+}
+
 // Standard error without the backtrace lines, whose frames and addresses
 // depend on the thread that met the trap.
 std::string without_backtrace(const std::string& err) {
@@ -96,6 +104,7 @@ const std::string too_big = "TOO BIG\n 21  2\n";
 const std::string invalid_note = "NAN ALONE\n  1  0\n  NaN\n";
 
 TEST(Parallel, EveryEndAsOnOneProcessor) {
+  if (!parallel_here()) GTEST_SKIP() << "fewer than two processors to run on";
   const int blocks = 3000;  // about 600 KB: every thread is busy
   struct deck_case {
     const char* name;
@@ -129,6 +138,7 @@ TEST(Parallel, EveryEndAsOnOneProcessor) {
 // A report that cannot be written stops both runs at the same write with
 // the same words.
 TEST(Parallel, FullDiskAsOnOneProcessor) {
+  if (!parallel_here()) GTEST_SKIP() << "fewer than two processors to run on";
   workdir one, all;
   for (const workdir* d : {&one, &all}) {
     d->write("ORBSET.DAT", ordinary(3000, 40));
@@ -145,6 +155,7 @@ TEST(Parallel, FullDiskAsOnOneProcessor) {
 // trap, share nothing unguarded: built with ThreadSanitizer, whose findings
 // would land on standard error, this is its check of the parallel run.
 TEST(Parallel, ThreadsShareNothingUnguarded) {
+  if (!parallel_here()) GTEST_SKIP() << "fewer than two processors to run on";
   const std::string decks[] = {ordinary(3000, 30),
                                ordinary(1500, 31) + trap_block + ordinary(1500, 32)};
   workdir normal, trapped;

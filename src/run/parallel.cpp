@@ -52,7 +52,9 @@ struct job {
 };
 
 // One block on a worker: its lines to out, a failure or a trap recorded in
-// j, not raised. False when the block ended the run.
+// j, not raised. False when the block ended the run. No run_halt comes out
+// of a block: the only one is matvec's refusal of a mode, and a block asks
+// for mode 1, which is never refused.
 bool work_block(const cards& c, job& j, report& out, runstate& s, const char* deck_file) {
   std::memcpy(s.name, c.name, sizeof s.name);
   s.n = c.n;
