@@ -37,8 +37,7 @@ int try_open(const char* name, int flags) {
   throw run_failure{std::string("while opening ") + role + " " + name, why};
 }
 
-}  // namespace
-
+// The open rule (files.hpp).
 opened open_rule(const char* name, const char* role) {
   int fd = try_open(name, O_RDWR | O_CREAT);
   if (fd >= 0) return {fd, true, true};
@@ -52,6 +51,14 @@ opened open_rule(const char* name, const char* role) {
   }
   open_failed(name, role, errno);
 }
+
+// The report's lock (files.hpp).
+void lock_report(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 int open_to_read(const char* name, const char* role) {
   const int fd = try_open(name, O_RDONLY);
@@ -78,11 +85,6 @@ run_files open_run_files(const char* deck_path, const char* report_path) {
   // written its last byte and closed the report.
   lock_report(out.fd);
   return {dat, out};
-}
-
-void lock_report(int fd) {
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace orbset
