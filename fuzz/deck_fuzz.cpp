@@ -48,17 +48,7 @@ constexpr int signal_end = -1;
 
 // The block loop with the run's error stop and halt, in memory: 0 or 2.
 int blocks_of(orbset::deck& in, orbset::report& out, orbset::runstate& s) {
-  try {
-    try {
-      orbset::blocks(in, out, s);
-    } catch (orbset::run_halt&) {
-    }
-    out.flush();
-  } catch (const orbset::run_failure&) {
-    out.flush_quietly();
-    return 2;
-  }
-  return 0;
+  return orbset::run_to_end(out, [&] { orbset::blocks(in, out, s); }) ? 2 : 0;
 }
 
 // The run's exit status, 0 or 2, or signal_end.

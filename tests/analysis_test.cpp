@@ -5,13 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/fpenv.hpp"
+#include "e2e.hpp"
 #include "fp_test.hpp"
 #include "headings.hpp"
 #include "kernels/eigen.hpp"
@@ -39,22 +39,17 @@ struct block {
     s.ne = ne;
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= i; ++j) s.a(i, j) = rows[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
-    FILE* f = std::tmpfile();
-    {
-      report out(fileno(f), true);
-      matvec_traced(s.a, s.av, n, 1, out);
-      eigen(s.av, s.cv, n, 0);
-      analyse(s, out);
-      out.flush();
-    }
-    std::rewind(f);
     std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
+    {
+      const auto out = std::make_unique<report>(&text);
+      matvec_traced(s.a, s.av, n, 1, *out);
+      eigen(s.av, s.cv, n, 0);
+      analyse(s, *out);
+      out->flush();
+    }
     flags = fpflags();
     fpquiet();
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-      lines.push_back(text.substr(at, end - at));
+    lines = test::report_lines(text);
   }
 };
 

@@ -7,6 +7,7 @@ endif()
 add_library(orbset_export_support STATIC ${CMAKE_CURRENT_LIST_DIR}/export_support.cpp)
 target_include_directories(orbset_export_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(orbset_export_support PRIVATE ${ORBSET_WARNINGS})
+target_link_libraries(orbset_export_support PUBLIC orbset_e2e)
 
 orbset_test(export_derive_test ${CMAKE_CURRENT_LIST_DIR}/export_derive_test.cpp)
 target_link_libraries(export_derive_test PRIVATE orbset_export_parts orbset_export_support)

@@ -3,38 +3,28 @@
 // GNU options, and that it leaves the directory as it found it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "e2e.hpp"
 
 namespace {
 
-struct ran {
-  int status = -1;
-  std::string out, err;
-};
+using ran = orbset::test::outcome;
 
 // Runs orbset-check with args in dir, collecting both streams.
-ran check(const orbset::test::workdir& w, const std::string& args) {
-  const std::string cmd = "cd '" + w.path().string() + "' && '" ORBSET_CHECK_EXE "' " + args +
-                          " >check.out 2>check.err";
-  const int st = std::system(cmd.c_str());
-  ran r;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = w.read("check.out");
-  r.err = w.read("check.err");
-  std::remove(w.file("check.out").c_str());
-  std::remove(w.file("check.err").c_str());
-  return r;
+ran check(const orbset::test::workdir& w, const std::vector<std::string>& args) {
+  orbset::test::command c;
+  c.argv = {ORBSET_CHECK_EXE};
+  c.argv.insert(c.argv.end(), args.begin(), args.end());
+  c.dir = w.path();
+  return orbset::test::run_program(c);
 }
 
 TEST(CheckCli, ErrorLineCardAndCaret) {
   orbset::test::workdir w;
   w.write("tab.dat", "T\n  2  2\n   0.\n \t 1.   0.\n");
-  const ran r = check(w, "tab.dat");
+  const ran r = check(w, {"tab.dat"});
   EXPECT_EQ(r.status, 2);
   // The field in columns 1-5 holds the TAB; the caret line repeats the TAB
   // where the card has one, so that both lines expand it alike.
@@ -47,12 +37,12 @@ TEST(CheckCli, ErrorLineCardAndCaret) {
 TEST(CheckCli, StatusOfEachVerdictAndDefaultDeck) {
   orbset::test::workdir w;
   w.write("ORBSET.DAT", orbset::test::worked_deck);
-  ran r = check(w, "");
+  ran r = check(w, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
 
   w.write("ORBSET.DAT", "T\n  2  2\n   0.\n  -1.   0.\n");
-  r = check(w, "");
+  r = check(w, {});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("ORBSET.DAT:4:1: warning: a negative off-diagonal term (-1)", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n   -1.   0.\n ^~~~~\n"), std::string::npos) << r.out;
@@ -60,7 +50,7 @@ TEST(CheckCli, StatusOfEachVerdictAndDefaultDeck) {
   // A title where the order card belongs: orbset stops there, and so does
   // the check, with status 2; no report is written by either check.
   w.write("ORBSET.DAT", "T\n  2  2\n   0.\n   1.   0.\n\nNEXT\n  1  2\n   0.\n");
-  r = check(w, "ORBSET.DAT");
+  r = check(w, {"ORBSET.DAT"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out.rfind("ORBSET.DAT:6:1: error:", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("ORBSET.DAT:5:1: note:"), std::string::npos) << r.out;
@@ -69,7 +59,7 @@ TEST(CheckCli, StatusOfEachVerdictAndDefaultDeck) {
 
 TEST(CheckCli, MissingDeckIsNeitherCreatedNorClean) {
   orbset::test::workdir w;
-  const ran r = check(w, "");
+  const ran r = check(w, {});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("orbset-check: cannot open ORBSET.DAT"), std::string::npos) << r.err;
   EXPECT_FALSE(w.exists("ORBSET.DAT"));
@@ -78,18 +68,18 @@ TEST(CheckCli, MissingDeckIsNeitherCreatedNorClean) {
 
 TEST(CheckCli, GnuOptions) {
   orbset::test::workdir w;
-  ran r = check(w, "--version");
+  ran r = check(w, {"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("orbset-check ", 0), 0u);
   EXPECT_EQ(r.out.back(), '\n');
-  r = check(w, "--help");
+  r = check(w, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: orbset-check [DECK]"), std::string::npos);
-  r = check(w, "--frobnicate");
+  r = check(w, {"--frobnicate"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("unrecognized option '--frobnicate'"), std::string::npos);
-  r = check(w, "a.dat b.dat");
+  r = check(w, {"a.dat", "b.dat"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("one deck"), std::string::npos);
 }

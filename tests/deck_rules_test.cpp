@@ -23,21 +23,10 @@ namespace {
 
 const std::string T = pad("T");
 
-// The report cut at its CR LF line ends; a tail without one is kept as a
-// last line so that it cannot go unnoticed.
-lines split(const std::string& report) {
-  lines out;
-  std::size_t at = 0;
-  for (std::size_t k; (k = report.find("\r\n", at)) != std::string::npos; at = k + 2)
-    out.push_back(report.substr(at, k - at));
-  if (at < report.size()) out.push_back(report.substr(at));
-  return out;
-}
-
 // The lines of the report's first block from its start line to its first
 // order trace line.
 lines first_block_head(const std::string& report, std::size_t count) {
-  const lines all = split(report);
+  const lines all = report_lines(report);
   if (all.size() < 2 + count) return all;
   return lines(all.begin() + 2, all.begin() + 2 + static_cast<std::ptrdiff_t>(count));
 }

@@ -1,6 +1,8 @@
 #include "e2e.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,8 +80,10 @@ std::string read_file(const fs::path& path) {
 
 std::vector<std::string> report_lines(const std::string& report) {
   std::vector<std::string> v;
-  for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
+  std::size_t at = 0;
+  for (std::size_t end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
     v.push_back(report.substr(at, end - at));
+  if (at < report.size()) v.push_back(report.substr(at));
   return v;
 }
 
@@ -101,43 +105,78 @@ std::string drain(int fd) {
   return s;
 }
 
+int memfile(const char* name) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  return fd;
+}
+
+std::string contents(int fd) {
+  ::lseek(fd, 0, SEEK_SET);
+  return drain(fd);
+}
+
 }  // namespace
 
-outcome workdir::run(bool unprivileged) const {
-  int errp[2], outp[2];
-  if (::pipe(errp) || ::pipe(outp)) throw std::runtime_error("pipe failed");
-  pid_t pid = ::fork();
+outcome run_program(const command& c) {
+  // Standard input, output and error are files in memory, so that no pipe
+  // can fill while another is read, and nothing is left in the directory.
+  const int in = memfile("stdin"), out = memfile("stdout"), err = memfile("stderr");
+  for (std::size_t at = 0; at < c.input.size();) {
+    const ssize_t k = ::write(in, c.input.data() + at, c.input.size() - at);
+    if (k <= 0) throw std::runtime_error("cannot hold standard input");
+    at += static_cast<std::size_t>(k);
+  }
+  ::lseek(in, 0, SEEK_SET);
+
+  std::vector<std::string> argv = c.argv;
+  if (c.unprivileged && ::geteuid() == 0)
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  // The first c.cpus processors of those the test may use.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (c.cpus > 0) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (::sched_getaffinity(0, sizeof mine, &mine) != 0) throw std::runtime_error("no affinity mask");
+    for (int k = 0, taken = 0; k < CPU_SETSIZE && taken < c.cpus; ++k)
+      if (CPU_ISSET(k, &mine)) {
+        CPU_SET(k, &cpus);
+        ++taken;
+      }
+  }
+
+  const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::dup2(errp[1], 2);
-    ::dup2(outp[1], 1);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    ::close(errp[0]);
-    ::close(outp[0]);
-    if (::chdir(dir_.c_str()) != 0) ::_exit(120);
-    if (unprivileged && ::geteuid() == 0) {
-      ::execl("/usr/bin/setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-              ORBSET_EXE, static_cast<char*>(nullptr));
-    } else {
-      ::execl(ORBSET_EXE, "orbset", static_cast<char*>(nullptr));
-    }
-    ::_exit(121);
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(120);
+    if (c.cpus > 0 && ::sched_setaffinity(0, sizeof cpus, &cpus) != 0) ::_exit(120);
+    if (::chdir(c.dir.c_str()) != 0) ::_exit(120);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
   }
-  ::close(errp[1]);
-  ::close(outp[1]);
-  outcome o;
-  // Standard output stays small (it should stay empty), so read the error
-  // stream to its end first.
-  o.err = drain(errp[0]);
-  o.out = drain(outp[0]);
-  ::close(errp[0]);
-  ::close(outp[0]);
   int st = 0;
   ::waitpid(pid, &st, 0);
+  outcome o;
   if (WIFEXITED(st)) o.status = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) o.signal = WTERMSIG(st);
+  o.out = contents(out);
+  o.err = contents(err);
+  for (const int fd : {in, out, err}) ::close(fd);
   return o;
+}
+
+outcome workdir::run(bool unprivileged) const {
+  command c;
+  c.argv = {ORBSET_EXE};
+  c.dir = dir_;
+  c.unprivileged = unprivileged;
+  return run_program(c);
 }
 
 std::vector<std::string> expect_signal_end(const outcome& r) {

@@ -17,6 +17,19 @@ struct outcome {
   std::string out;  // everything written to standard output
 };
 
+// A program run as a user runs it.
+struct command {
+  std::vector<std::string> argv;  // argv[0]: a path, or a name looked up in PATH
+  std::filesystem::path dir;      // the directory it runs in
+  std::string input;              // all of its standard input
+  int cpus = 0;                   // on the first cpus processors the test may use; 0: on all
+  bool unprivileged = false;      // run as root: as the user nobody
+};
+
+// Runs c to its end, collecting its status and both output streams.
+// Nothing is written into c.dir for it.
+outcome run_program(const command& c);
+
 // A temporary working directory, removed with its content at the end.
 class workdir {
  public:
@@ -35,8 +48,9 @@ class workdir {
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
 
-  // Runs orbset here. With unprivileged set and run as root, as the user
-  // nobody: CI runs as root, where permission checks pass trivially.
+  // Runs orbset here (run_program). With unprivileged set and run as root,
+  // as the user nobody: CI runs as root, where permission checks pass
+  // trivially.
   outcome run(bool unprivileged = false) const;
 
  private:
@@ -61,7 +75,8 @@ using lines = std::vector<std::string>;
 // A file's bytes, empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
-// A report's lines, each without its CR LF.
+// A report's lines, each without its CR LF; a tail without one is kept as a
+// last line, so that it cannot go unnoticed.
 std::vector<std::string> report_lines(const std::string& report);
 
 // Lines joined with CR LF after each: the expected text of a report.

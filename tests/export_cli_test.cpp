@@ -471,7 +471,7 @@ TEST(ExportCli, CommandLineAndFileErrors) {
       {{"-x"}, 2, "unrecognized option '-x'", ""},
       {{"--json"}, 2, "option '--json' requires an argument", ""},
       {{"ORBSET.DAT", "other.dat"}, 2, "more than one deck given: 'other.dat'", ""},
-      {{"missing.dat"}, 2, "orbset-export: missing.dat: error: No such file or directory", ""},
+      {{"missing.dat"}, 2, "orbset-export: missing.dat: error: File 'missing.dat' does not exist", ""},
       {{"--map", "missing.map"}, 2, "missing.map: error: cannot open the map", ""},
       {{"--map", "bad.map"}, 2, "bad.map:2: error: not a JSON object on one line", ""},
       {{"--json", "no-such-dir/out.jsonl"}, 2, "no-such-dir/out.jsonl: error: cannot create the file", ""},

@@ -1,12 +1,7 @@
 #include "export_support.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 namespace orbset::test {
 
@@ -44,58 +39,11 @@ std::vector<bond> ring(int n) {
   return b;
 }
 
-namespace {
-
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  for (;;) {
-    const ssize_t k = ::read(fd, buf, sizeof buf);
-    if (k <= 0) break;
-    s.append(buf, static_cast<std::size_t>(k));
-  }
-  return s;
-}
-
-}  // namespace
-
 ran run_in(const std::filesystem::path& dir, const std::vector<std::string>& argv) {
-  // Standard error goes to a file, so that neither pipe can fill while the
-  // other is read.
-  const auto err_path = dir / ".stderr";
-  int outp[2];
-  if (::pipe(outp)) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(err, 2);
-    ::dup2(outp[1], 1);
-    const int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    ::close(outp[0]);
-    if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(outp[1]);
-  ran r;
-  r.out = drain(outp[0]);
-  ::close(outp[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  if (FILE* f = std::fopen(err_path.c_str(), "rb")) {
-    char buf[4096];
-    std::size_t k;
-    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) r.err.append(buf, k);
-    std::fclose(f);
-  }
-  std::filesystem::remove(err_path);
-  return r;
+  command c;
+  c.argv = argv;
+  c.dir = dir;
+  return run_program(c);
 }
 
 }  // namespace orbset::test

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "e2e.hpp"
+
 namespace orbset::test {
 
 struct bond {
@@ -24,12 +26,9 @@ std::string deck_block(const std::string& title, int ne, const std::vector<doubl
 std::vector<bond> ring(int n);
 std::vector<bond> chain(int n);
 
-struct ran {
-  int status = -1;  // exit status, or -1 when killed by a signal
-  std::string out, err;
-};
+using ran = outcome;
 
-// Runs argv[0] (a path, or a name looked up in PATH) in dir.
+// Runs argv[0] (a path, or a name looked up in PATH) in dir (run_program).
 ran run_in(const std::filesystem::path& dir, const std::vector<std::string>& argv);
 
 }  // namespace orbset::test

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.hpp"
+#include "orbset/deck.hpp"
 
 namespace orbset::test {
 namespace {
@@ -192,6 +193,42 @@ TEST(MissingDeck, CreatedEmptyOwnerOnlyAndRunAsEmpty) {
   EXPECT_EQ(mode_of(w.file("ORBSET.DAT")), 0600u);
   EXPECT_EQ(mode_of(w.file("ORBSET.OUT")), 0600u);
   EXPECT_EQ(w.read("ORBSET.OUT"), empty_report());
+}
+
+// The library's deck reader opens its deck read only and never creates it;
+// where it cannot, its error is the two lines the program writes for the
+// same file, its path standing for the program's deck name.
+TEST(DeckReaderOpen, FailsWithTheProgramsLines) {
+  const struct {
+    const char* name;
+    std::function<void(const workdir&)> setup;
+    const char* why;  // the reason, with P for the path
+  } cases[] = {
+      {"directory", [](const workdir& w) { fs::create_directory(w.file("ORBSET.DAT")); },
+       "'P' is a directory"},
+      {"link into a missing directory",
+       [](const workdir& w) { fs::create_symlink("nowhere/ORBSET.DAT", w.file("ORBSET.DAT")); },
+       "File 'P' does not exist"},
+      {"missing", [](const workdir&) {}, "File 'P' does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    workdir w;
+    c.setup(w);
+    const std::string path = w.file("ORBSET.DAT").string();
+    std::string why = c.why;
+    why.replace(why.find('P'), 1, path);
+    try {
+      orbset::deck_reader in(path);
+      ADD_FAILURE() << "opened";
+    } catch (const orbset::deck_error& e) {
+      EXPECT_EQ(e.where(), "while opening the input deck " + path);
+      EXPECT_EQ(e.why(), why);
+      EXPECT_EQ(e.line(), 0);
+      EXPECT_EQ(std::string(e.what()) + "\n", error_stop(e.where(), why));
+    }
+    EXPECT_FALSE(fs::is_regular_file(w.file("ORBSET.DAT")));
+  }
 }
 
 }  // namespace

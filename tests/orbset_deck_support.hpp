@@ -17,41 +17,17 @@
 
 namespace orbset::test {
 
-struct deck_run {
-  int status = -1;  // exit status, or -1 when killed by a signal
-  std::string out, err;
-};
+using deck_run = outcome;
 
 // Runs orbset-deck in dir with args and input on standard input.
 inline deck_run run_deck_tool(const workdir& dir, const std::vector<std::string>& args,
                               const std::string& input = "") {
-  dir.write(".stdin", input);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-    int in = ::open(".stdin", O_RDONLY);
-    int out = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    std::string exe = ORBSET_DECK_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  deck_run r;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = dir.read(".stdout");
-  r.err = dir.read(".stderr");
-  return r;
+  command c;
+  c.argv = {ORBSET_DECK_EXE};
+  c.argv.insert(c.argv.end(), args.begin(), args.end());
+  c.dir = dir.path();
+  c.input = input;
+  return run_program(c);
 }
 
 inline std::vector<std::string> split_lines(const std::string& text) {

@@ -3,9 +3,7 @@
 // ends them; and two runs in one directory never mix their reports.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,42 +17,25 @@
 namespace orbset::test {
 namespace {
 
-struct ended {
-  int status = -1, signal = 0;
-  std::string err, report;
-};
-
-// Runs orbset in dir on the processors cpu 0 .. cpus - 1 (all when 0).
-ended run_on(const workdir& dir, int cpus) {
-  int errp[2];
-  if (::pipe(errp)) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(errp[1], 2);
-    ::close(errp[0]);
-    if (cpus > 0) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      for (int c = 0; c < cpus; ++c) CPU_SET(c, &set);
-      ::sched_setaffinity(0, sizeof set, &set);
-    }
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-    ::execl(ORBSET_EXE, ORBSET_EXE, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(errp[1]);
-  ended e;
-  char buf[4096];
-  for (ssize_t k; (k = ::read(errp[0], buf, sizeof buf)) > 0;)
-    e.err.append(buf, static_cast<std::size_t>(k));
-  ::close(errp[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  if (WIFEXITED(st)) e.status = WEXITSTATUS(st);
-  if (WIFSIGNALED(st)) e.signal = WTERMSIG(st);
+// Runs orbset in dir on the first cpus processors (all when 0).
+result run_on(const workdir& dir, int cpus) {
+  command c;
+  c.argv = {ORBSET_EXE};
+  c.dir = dir.path();
+  c.cpus = cpus;
+  result r;
+  static_cast<outcome&>(r) = run_program(c);
   // A report that is a device (the full disk) is not read back.
-  if (!std::filesystem::is_symlink(dir.file("ORBSET.OUT"))) e.report = dir.read("ORBSET.OUT");
-  return e;
+  if (!std::filesystem::is_symlink(dir.file("ORBSET.OUT"))) r.report = dir.read("ORBSET.OUT");
+  return r;
+}
+
+// Whether this test may use two processors or more: on one, the runs on
+// every processor are runs on one thread, and comparing them proves nothing.
+bool parallel_here() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
 }
 
 // Standard error without the backtrace lines, whose frames and addresses
@@ -96,6 +77,7 @@ const std::string too_big = "TOO BIG\n 21  2\n";
 const std::string invalid_note = "NAN ALONE\n  1  0\n  NaN\n";
 
 TEST(Parallel, EveryEndAsOnOneProcessor) {
+  if (!parallel_here()) GTEST_SKIP() << "fewer than two processors to run on";
   const int blocks = 3000;  // about 600 KB: every thread is busy
   struct deck_case {
     const char* name;
@@ -118,7 +100,7 @@ TEST(Parallel, EveryEndAsOnOneProcessor) {
     workdir one, all;
     one.write("ORBSET.DAT", c.deck);
     all.write("ORBSET.DAT", c.deck);
-    const ended a = run_on(one, 1), b = run_on(all, 0);
+    const result a = run_on(one, 1), b = run_on(all, 0);
     EXPECT_EQ(a.status, b.status) << c.name;
     EXPECT_EQ(a.signal, b.signal) << c.name;
     EXPECT_EQ(without_backtrace(a.err), without_backtrace(b.err)) << c.name;
@@ -129,12 +111,13 @@ TEST(Parallel, EveryEndAsOnOneProcessor) {
 // A report that cannot be written stops both runs at the same write with
 // the same words.
 TEST(Parallel, FullDiskAsOnOneProcessor) {
+  if (!parallel_here()) GTEST_SKIP() << "fewer than two processors to run on";
   workdir one, all;
   for (const workdir* d : {&one, &all}) {
     d->write("ORBSET.DAT", ordinary(3000, 40));
     std::filesystem::create_symlink("/dev/full", d->file("ORBSET.OUT"));
   }
-  ended a = run_on(one, 1), b = run_on(all, 0);
+  result a = run_on(one, 1), b = run_on(all, 0);
   EXPECT_EQ(a.status, 2);
   EXPECT_EQ(b.status, 2);
   EXPECT_NE(a.err.find("No space left on device"), std::string::npos) << a.err;
@@ -145,12 +128,13 @@ TEST(Parallel, FullDiskAsOnOneProcessor) {
 // trap, share nothing unguarded: built with ThreadSanitizer, whose findings
 // would land on standard error, this is its check of the parallel run.
 TEST(Parallel, ThreadsShareNothingUnguarded) {
+  if (!parallel_here()) GTEST_SKIP() << "fewer than two processors to run on";
   const std::string decks[] = {ordinary(3000, 30),
                                ordinary(1500, 31) + trap_block + ordinary(1500, 32)};
   workdir normal, trapped;
   normal.write("ORBSET.DAT", decks[0]);
   trapped.write("ORBSET.DAT", decks[1]);
-  const ended a = run_on(normal, 0), b = run_on(trapped, 0);
+  const result a = run_on(normal, 0), b = run_on(trapped, 0);
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(a.err, "");
   EXPECT_EQ(b.signal, SIGFPE);
@@ -180,7 +164,7 @@ TEST(Parallel, TwoRunsInOneDirectoryLeaveOneWholeReport) {
     // that the first run goes on reading the deck it opened.
     d.write("ORBSET.NEW", decks[1]);
     std::filesystem::rename(d.file("ORBSET.NEW"), d.file("ORBSET.DAT"));
-    const ended second = run_on(d, 0);
+    const result second = run_on(d, 0);
     first.join();
     EXPECT_EQ(second.status, 0);
     const std::string report = d.read("ORBSET.OUT");

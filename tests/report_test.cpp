@@ -3,6 +3,7 @@
 #include "run/report/report.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/failure.hpp"
@@ -235,6 +239,105 @@ TEST_F(report_file, lines_written_before_a_flush_are_in_the_file_after_it) {
   EXPECT_EQ(r.written(), expected.size());
   r.flush();
   EXPECT_EQ(text(), expected);
+}
+
+// Every write(2) made to fd(), one packet each, collected on a thread of
+// its own: what a report hands to the system, and in which pieces.
+class writes {
+ public:
+  writes() {
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fd_) != 0) fd_[0] = fd_[1] = -1;
+    reader_ = std::thread([this] {
+      std::vector<char> buf(1 << 17);  // more than any one write of a report
+      for (ssize_t k; (k = ::recv(fd_[1], buf.data(), buf.size(), 0)) > 0;)
+        got_.emplace_back(buf.data(), static_cast<std::size_t>(k));
+    });
+  }
+  ~writes() {
+    if (fd_[0] >= 0) ::close(fd_[0]);
+    if (reader_.joinable()) reader_.join();
+    ::close(fd_[1]);
+  }
+  writes(const writes&) = delete;
+  writes& operator=(const writes&) = delete;
+  int fd() const { return fd_[0]; }
+
+  // Ends the writing side and returns every write, in order.
+  std::vector<std::string> taken() {
+    ::close(fd_[0]);
+    fd_[0] = -1;
+    reader_.join();
+    return got_;
+  }
+
+ private:
+  int fd_[2] = {-1, -1};
+  std::thread reader_;
+  std::vector<std::string> got_;
+};
+
+// Lines handed over in runs by putlines() reach the system in the same bytes
+// and the same write(2) calls as the same lines by putlin() one at a time,
+// wherever the 64 KiB buffer fills: the runs of the parallel block loop must
+// leave the report of one thread.
+TEST(report_putlines, same_writes_as_putlin_of_each_line) {
+  std::mt19937 gen(1234);
+  const struct {
+    const char* name;
+    int most_chars;  // of a line
+    int most_lines;  // of a run
+  } cases[] = {
+      {"empty lines, so that the buffer ends one byte short", 0, 3000},
+      {"short runs of lines of many lengths", 140, 40},
+      {"runs longer than the buffer", 140, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    std::vector<std::size_t> run_ends;  // the runs: lines[run_ends[k - 1] .. run_ends[k])
+    std::size_t bytes = 0;
+    while (bytes < 3 * (std::size_t{1} << 16)) {
+      const auto count = std::uniform_int_distribution<int>(1, c.most_lines)(gen);
+      for (int i = 0; i < count; ++i) {
+        const auto len = std::uniform_int_distribution<int>(0, c.most_chars)(gen);
+        lines.emplace_back(static_cast<std::size_t>(len), static_cast<char>('a' + lines.size() % 26));
+        bytes += lines.back().size() + 2;
+      }
+      run_ends.push_back(lines.size());
+    }
+
+    writes by_line, by_run;
+    ASSERT_GE(by_line.fd(), 0);
+    ASSERT_GE(by_run.fd(), 0);
+    {
+      const auto one = std::make_unique<report>(by_line.fd(), true);
+      const auto many = std::make_unique<report>(by_run.fd(), true);
+      // An odd start, so that the runs do not begin at the buffer's start.
+      one->putlin("x");
+      many->putlin("x");
+      std::string expected = "x\r\n";
+      std::size_t from = 0;
+      for (const std::size_t to : run_ends) {
+        std::string run;
+        for (std::size_t i = from; i < to; ++i) {
+          one->putlin(lines[i]);
+          run += lines[i] + "\r\n";
+        }
+        many->putlines(run);
+        expected += run;
+        from = to;
+      }
+      one->flush();
+      many->flush();
+      const std::vector<std::string> want = by_line.taken(), got = by_run.taken();
+      EXPECT_GT(want.size(), 2u);  // the buffer filled more than once
+      std::string all;
+      for (const std::string& w : want) all += w;
+      EXPECT_EQ(all, expected);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << "write " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // standard error, its status and what the report keeps.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -241,21 +239,14 @@ TEST(RunEnds, SignalEnds) {
 TEST(RunEnds, ArgumentsAreIgnored) {
   workdir w;
   w.write("ORBSET.DAT", one_deck);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int err = ::open(w.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err < 0 || ::dup2(err, 2) < 0 || ::dup2(err, 1) < 0 || ::chdir(w.path().c_str()) != 0)
-      ::_exit(120);
-    ::execl(ORBSET_EXE, "orbset", "-h", "--help", "ORBSET.OUT", "OTHER.DAT",
-            static_cast<char*>(nullptr));
-    ::_exit(121);
-  }
-  int st = 0;
-  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0);
-  EXPECT_EQ(w.read("stderr"), "");
+  command c;
+  c.argv = {ORBSET_EXE, "-h", "--help", "ORBSET.OUT", "OTHER.DAT"};
+  c.dir = w.path();
+  const outcome r = run_program(c);
+  ASSERT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(w.read("ORBSET.OUT"), markers() + text({one, closing}));
   EXPECT_FALSE(w.exists("OTHER.DAT"));
 }

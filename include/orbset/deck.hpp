@@ -27,7 +27,7 @@ class deck_error : public std::runtime_error {
 class deck_reader {
  public:
   // Opens path for reading; throws deck_error when it cannot be opened.
-  // name is the file name used in messages.
+  // path is the file name the messages give.
   explicit deck_reader(const std::string& path);
   // A deck held in memory.
   deck_reader(const char* data, std::size_t size);

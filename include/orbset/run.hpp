@@ -18,7 +18,8 @@ enum class run_end {
 struct run_result {
   run_end end = run_end::normal;
   // The program's exit status for this end: 0 after the normal stop, 2
-  // after the error stop; after a trap the program dies of SIGFPE instead.
+  // after the error stop, 136 (128 + SIGFPE) after a trap, where the
+  // program dies of SIGFPE and a shell shows that status.
   int status = 0;
   // For an error: the step, file, line and columns, and the reason, the two
   // lines the program writes after "orbset: " and "Run-time error: ".

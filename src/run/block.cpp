@@ -12,6 +12,7 @@
 #include "orbset/block.hpp"
 #include "run/analysis/analysis.hpp"
 #include "run/deck/deck.hpp"
+#include "run/refusals.hpp"
 #include "run/report/report.hpp"
 #include "run/signal_end.hpp"
 #include "run/state.hpp"
@@ -61,11 +62,9 @@ block_result solve(const block_input& in) {
     r.reason = "order " + std::to_string(in.n) + " is outside 1 to " + std::to_string(max_order);
     return r;
   }
-  if (in.ne > 2 * in.n) {
+  if (in.ne > most_electrons(in.n)) {
     r.end = block_end::refused;
-    r.reason = "electron count " + std::to_string(in.ne) + " exceeds " +
-               std::to_string(2 * in.n) + ", two for each of the " + std::to_string(in.n) +
-               " orbitals";
+    r.reason = too_many_electrons(in.n, in.ne);
     return r;
   }
 
@@ -98,7 +97,7 @@ block_result solve(const block_input& in) {
   r.flags = fpflags() & fp_reported;
   if (refused) {
     r.end = block_end::refused;
-    r.reason = "a matrix element is not finite, so the eigen-solver cannot converge";
+    r.reason = not_finite;
     return r;
   }
 

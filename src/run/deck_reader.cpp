@@ -1,20 +1,18 @@
 // The deck reader of the public library: the program's card reader and its
 // limits on the order card, with the program's texts as the error.
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "orbset/deck.hpp"
 #include "run/deck/deck.hpp"
 #include "run/driver.hpp"
 #include "run/failure.hpp"
+#include "run/files.hpp"
 #include "run/state.hpp"
 
 namespace orbset {
 
 deck_error::deck_error(std::string where, std::string why, int line)
-    : std::runtime_error("orbset: " + where + "\nRun-time error: " + why),
+    : std::runtime_error(error_text(run_failure{where, why})),
       where_(std::move(where)),
       why_(std::move(why)),
       line_(line) {}
@@ -32,13 +30,16 @@ struct deck_reader::impl {
 
 deck_reader::deck_reader(const std::string& path) : p_(std::make_unique<impl>()) {
   p_->name = path;
-  p_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (p_->fd < 0) throw deck_error("while opening the input deck " + path, syserr(errno), 0);
+  try {
+    p_->fd = open_to_read(path.c_str(), "the input deck");
+  } catch (const run_failure& f) {
+    throw deck_error(f.where, f.why, 0);
+  }
   p_->in = std::make_unique<deck>(p_->fd, true, p_->name.c_str());
 }
 
 deck_reader::deck_reader(const char* data, std::size_t size) : p_(std::make_unique<impl>()) {
-  p_->name = "ORBSET.DAT";
+  p_->name = deck_name;
   p_->in = std::make_unique<deck>(data, size, p_->name.c_str());
 }
 
@@ -51,7 +52,7 @@ bool deck_reader::next(block_input& b) {
   deck& in = *p_->in;
   try {
     runstate& s = *p_->s;
-    if (!next_block(in, s, p_->name.c_str())) {
+    if (!next_block(in, s)) {
       p_->ended = true;
       return false;
     }

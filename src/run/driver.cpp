@@ -11,9 +11,9 @@
 #include "run/analysis/analysis.hpp"
 #include "run/deck/deck.hpp"
 #include "run/report/report_fields.hpp"
-#include "run/limits.hpp"
 #include "run/parallel.hpp"
 #include "run/program.hpp"
+#include "run/refusals.hpp"
 #include "run/report/report.hpp"
 #include "run/state.hpp"
 
@@ -78,9 +78,7 @@ namespace {
     throw run_failure{"while diagonalising block " + std::to_string(s.block) + " of " +
                           deck_file + ", lines " + std::to_string(first_line) + "-" +
                           std::to_string(last_line),
-                      "Block " + std::to_string(s.block) +
-                          ": a matrix element is not finite, so the eigen-solver cannot "
-                          "converge"};
+                      "Block " + std::to_string(s.block) + ": " + not_finite};
   eigen(s.av, s.cv, s.n, 0);
   analyse(s, out);
   joined(out, {"0END OF ", std::string_view(s.name, title_len)});
@@ -99,18 +97,41 @@ void closing(report& out) {
   out.putlin("     THAT'S YER LOT, MATE!");
 }
 
-bool next_block(deck& in, runstate& s, const char* deck_file) {
+namespace {
+
+// Refuses, as the error stop placed at the order card just read from in, a
+// block of more than nmax centres or of more electrons than its orbitals
+// hold.
+void check_order_card(const deck& in, int n, int ne) {
+  // The place is put into words only for a refusal, not for every block.
+  auto where = [&] {
+    return "while checking the order card of " + std::string(in.name()) + ", line " +
+           std::to_string(in.line());
+  };
+  if (n > nmax)
+    throw run_failure{where(), "Order " + std::to_string(n) + " exceeds the capacity of " +
+                                   std::to_string(nmax) + " centres"};
+  if (ne > most_electrons(n)) {
+    std::string why = too_many_electrons(n, ne);
+    why.front() = 'E';  // the error stop's reason is a sentence
+    throw run_failure{where(), why};
+  }
+}
+
+}  // namespace
+
+bool next_block(deck& in, runstate& s) {
   if (!in.rdtitl(s.name)) return false;
   in.rdord(s.n, s.ne);
   if (s.n == 0) return false;
-  check_order_card(in, deck_file, s.n, s.ne);
+  check_order_card(in, s.n, s.ne);
   ++s.block;
   return true;
 }
 
 void blocks(deck& in, report& out, runstate& s) {
   markers(out);
-  while (next_block(in, s, in.name())) {
+  while (next_block(in, s)) {
     const int first_line = in.line() - 1;
     heading(out, s);
     for (int i = 1; i <= s.n; ++i) {
@@ -123,29 +144,27 @@ void blocks(deck& in, report& out, runstate& s) {
 }
 
 int run(deck& in, report& out, runstate& s) {
-  unsigned flags = 0;
-  try {
-    try {
-      const int workers = workers_for(in.fd());
-      if (workers > 1)
-        blocks_parallel(in, out, in.name(), workers, flags);
-      else
-        blocks(in, out, s);
-    } catch (run_halt&) {
-    }
-    out.flush();
-  } catch (const run_failure& f) {
-    error_lines(f);
-    out.flush_quietly();
+  unsigned flags = 0;  // raised on the workers of a parallel run
+  const std::optional<run_failure> failed = run_to_end(out, [&]() __attribute__((always_inline)) {
+    const int workers = workers_for(in.fd());
+    if (workers > 1)
+      blocks_parallel(in, out, workers, flags);
+    else
+      blocks(in, out, s);
+  });
+  if (failed) {
+    error_lines(*failed);
     return 2;
   }
   to_stderr(exception_note(flags | fpflags()));
   return 0;
 }
 
-void error_lines(const run_failure& f) {
-  to_stderr("orbset: " + f.where + "\n" + "Run-time error: " + f.why + "\n");
+std::string error_text(const run_failure& f) {
+  return "orbset: " + f.where + "\nRun-time error: " + f.why;
 }
+
+void error_lines(const run_failure& f) { to_stderr(error_text(f) + "\n"); }
 
 std::string exception_note(unsigned raised) {
   static constexpr struct {

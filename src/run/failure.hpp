@@ -7,6 +7,7 @@
 
 namespace orbset {
 
+// The program's deck and report, in the current directory.
 inline constexpr const char* deck_name = "ORBSET.DAT";
 inline constexpr const char* report_name = "ORBSET.OUT";
 

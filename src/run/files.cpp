@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,21 +21,9 @@ int try_open(const char* name, int flags) {
   }
 }
 
-}  // namespace
-
-opened open_rule(const char* name, const char* role) {
-  int fd = try_open(name, O_RDWR | O_CREAT);
-  if (fd >= 0) return {fd, true, true};
-  if (errno == EACCES || errno == EROFS) {
-    fd = try_open(name, O_RDONLY);
-    if (fd >= 0) return {fd, true, false};
-    if (errno == EACCES || errno == ENOENT) {
-      fd = try_open(name, O_WRONLY | O_CREAT);
-      if (fd >= 0) return {fd, false, true};
-    }
-  }
-
-  const int err = errno;
+// The error stop of a failed open of name (errno err), as the step of
+// opening role: the reason in the program's words for the usual causes.
+[[noreturn]] void open_failed(const char* name, const char* role, int err) {
   const std::string quoted = std::string("'") + name + "'";
   std::string why;
   if (err == ENOENT)
@@ -46,6 +35,41 @@ opened open_rule(const char* name, const char* role) {
   else
     why = syserr(err);
   throw run_failure{std::string("while opening ") + role + " " + name, why};
+}
+
+// The open rule (files.hpp).
+opened open_rule(const char* name, const char* role) {
+  int fd = try_open(name, O_RDWR | O_CREAT);
+  if (fd >= 0) return {fd, true, true};
+  if (errno == EACCES || errno == EROFS) {
+    fd = try_open(name, O_RDONLY);
+    if (fd >= 0) return {fd, true, false};
+    if (errno == EACCES || errno == ENOENT) {
+      fd = try_open(name, O_WRONLY | O_CREAT);
+      if (fd >= 0) return {fd, false, true};
+    }
+  }
+  open_failed(name, role, errno);
+}
+
+// The report's lock (files.hpp).
+void lock_report(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+int open_to_read(const char* name, const char* role) {
+  const int fd = try_open(name, O_RDONLY);
+  if (fd < 0) open_failed(name, role, errno);
+  // A directory opens for reading; open_rule's first attempt refuses it.
+  struct stat sb {};
+  if (::fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+    ::close(fd);
+    open_failed(name, role, EISDIR);
+  }
+  return fd;
 }
 
 run_files open_run_files(const char* deck_path, const char* report_path) {
@@ -61,11 +85,6 @@ run_files open_run_files(const char* deck_path, const char* report_path) {
   // written its last byte and closed the report.
   lock_report(out.fd);
   return {dat, out};
-}
-
-void lock_report(int fd) {
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace orbset

@@ -52,7 +52,9 @@ struct job {
 };
 
 // One block on a worker: its lines to out, a failure or a trap recorded in
-// j, not raised. False when the block ended the run.
+// j, not raised. False when the block ended the run. No run_halt comes out
+// of a block: the only one is matvec's refusal of a mode, and a block asks
+// for mode 1, which is never refused.
 bool work_block(const cards& c, job& j, report& out, runstate& s, const char* deck_file) {
   std::memcpy(s.name, c.name, sizeof s.name);
   s.n = c.n;
@@ -95,12 +97,12 @@ void work(job& j, runstate& s, const char* deck_file) {
 
 // Reads the next block's cards into c; false at the end of the deck. A card
 // that cannot be read ends the deck too, recorded in c.
-bool read_block(deck& in, runstate& s, const char* deck_file, cards& c) {
+bool read_block(deck& in, runstate& s, cards& c) {
   c.headed = false;
   c.rows = 0;
   c.unread.reset();
   try {
-    if (!next_block(in, s, deck_file)) return false;
+    if (!next_block(in, s)) return false;
     std::memcpy(c.name, s.name, sizeof c.name);
     c.n = s.n;
     c.ne = s.ne;
@@ -119,14 +121,14 @@ bool read_block(deck& in, runstate& s, const char* deck_file, cards& c) {
 }
 
 // Fills j with the next blocks; false when the deck has no more after them.
-bool read_job(deck& in, runstate& s, const char* deck_file, job& j) {
+bool read_job(deck& in, runstate& s, job& j) {
   j.count = 0;
   j.failed.reset();
   j.trapped = false;
   j.done = false;
   while (j.count < chunk) {
     cards& c = j.blocks[j.count];
-    if (!read_block(in, s, deck_file, c)) return false;
+    if (!read_block(in, s, c)) return false;
     ++j.count;
     if (c.unread) return false;  // nothing after a card that stopped the reader
   }
@@ -212,20 +214,20 @@ int workers_for(int fd) {
   return usable_cpus();
 }
 
-void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
-                     unsigned& flags) {
+void blocks_parallel(deck& in, report& out, int workers, unsigned& flags) {
   markers(out);
   auto s = std::make_unique<runstate>();  // the reader's counts and titles
   std::optional<run_failure> failure;
   {
-    pool p(workers, static_cast<std::size_t>(8 * workers), deck_file);
+    // The workers have no deck: they are given its name for their messages.
+    pool p(workers, static_cast<std::size_t>(8 * workers), in.name());
     std::size_t read = 0, written = 0;
     bool more = true;
     while (more || written < read) {
       // Keep the window full, then write the oldest run of blocks.
       while (more && read - written < p.window()) {
         job& j = p.slot(read);
-        more = read_job(in, *s, deck_file, j);
+        more = read_job(in, *s, j);
         if (j.count == 0) break;
         p.publish(read++);
       }
@@ -240,7 +242,6 @@ void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
     }
     flags = p.finish();
   }
-  flags |= fpflags();
   if (failure) throw *failure;
   closing(out);
 }

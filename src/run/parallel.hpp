@@ -18,8 +18,8 @@ int workers_for(int fd);
 // failing card or block after every line before it is written; a trap in
 // a block ends the process with the signal end after the lines of that
 // block before the trap. flags receives the sticky flags raised on every
-// thread. At most eight runs of 32 blocks a worker are held at once.
-void blocks_parallel(deck& in, report& out, const char* deck_file, int workers,
-                     unsigned& flags);
+// worker thread (the calling thread's own are left in its floating-point
+// status). At most eight runs of 32 blocks a worker are held at once.
+void blocks_parallel(deck& in, report& out, int workers, unsigned& flags);
 
 }  // namespace orbset

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -43,22 +44,13 @@ run_result run_on_files(runstate& s, const char* deck_path, const char* report_p
   auto in = std::make_unique<deck>(dat.fd, dat.can_read, deck_path);
   auto rep = std::make_unique<report>(out.fd, out.can_write, report_path);
   auto body = [&] {
-    try {
-      try {
-        blocks(*in, *rep, s);
-      } catch (run_halt&) {
-      }
-      rep->flush();
-    } catch (const run_failure& f) {
-      fail(f);
-      rep->flush_quietly();
-    }
+    if (const auto f = run_to_end(*rep, [&] { blocks(*in, *rep, s); })) fail(*f);
   };
   int code = 0;
   if (!run_catching(body, code)) {
     rep->flush_quietly();
     r.end = run_end::trap;
-    r.status = 128 + 8;  // as a shell shows a death by SIGFPE
+    r.status = 128 + SIGFPE;  // as a shell shows a death by SIGFPE
   }
   ::close(dat.fd);
   ::close(out.fd);

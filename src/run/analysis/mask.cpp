@@ -18,6 +18,4 @@ void bond_mask_plain(mat20& p, mat20& a, int n) {
   }
 }
 
-void bond_mask(mat20& p, mat20& a, int n) { bond_mask_sse2(p, a, n); }
-
 }  // namespace orbset

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "common/arrays.hpp"
+#include "orbset/block.hpp"
 
 namespace orbset {
 
 // Clears small bond orders and decides which centres are bonded.
-inline constexpr float mask_threshold = 1.0E-4f;
+inline constexpr float mask_threshold = bond_threshold;
 
 // For i = 1 .. n: a(i, i) = 1; then for j = 1 .. n in order: p(i, j) = +0
 // where |p(i, j)| < T; a(i, j) = 0 where |a(i, j)| <= T, then 1 where
@@ -15,14 +16,15 @@ inline constexpr float mask_threshold = 1.0E-4f;
 // element whose magnitude equals T counts as no bond, so the mask holds only
 // 0 and 1 wherever a holds a number; a NaN off the diagonal refuses the
 // block before the solver, one on it is overwritten by the 1. Nothing
-// outside the n x n corners is read or written.
-void bond_mask(mat20& p, mat20& a, int n);
-
-// The same, written plainly element by element: the reference.
-void bond_mask_plain(mat20& p, mat20& a, int n);
-
-// The same bits and flags four rows of a column at a time with SSE2, which
-// every x86-64 processor has; bond_mask() is this one.
+// outside the n x n corners is read or written. Written with SSE2, which
+// every x86-64 processor has, four rows of a column at a time.
 void bond_mask_sse2(mat20& p, mat20& a, int n);
+
+// The bonding mask of a run: the SSE2 form.
+inline void bond_mask(mat20& p, mat20& a, int n) { bond_mask_sse2(p, a, n); }
+
+// The same, written plainly element by element: the reference, whose bits
+// and flags the SSE2 form gives.
+void bond_mask_plain(mat20& p, mat20& a, int n);
 
 }  // namespace orbset

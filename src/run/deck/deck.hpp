@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/arrays.hpp"
+#include "run/failure.hpp"
 
 namespace orbset {
 
@@ -16,9 +17,9 @@ class deck {
   // Reads the open descriptor fd; readable is false when the file could only
   // be obtained for writing, which makes the first read an error stop.
   // name is the file name the messages give.
-  deck(int fd, bool readable, const char* name = "ORBSET.DAT");
+  deck(int fd, bool readable, const char* name = deck_name);
   // A deck held in memory (tools and the fuzzer).
-  deck(const char* data, std::size_t size, const char* name = "ORBSET.DAT");
+  deck(const char* data, std::size_t size, const char* name = deck_name);
   deck(const deck&) = delete;
   deck& operator=(const deck&) = delete;
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/failure.hpp"
+
 namespace orbset {
 
 class report {
@@ -16,7 +18,7 @@ class report {
   // obtained, which makes the first write an error stop. fd < 0 discards
   // the text (used by tools that run blocks in memory). name is the file
   // name the messages give.
-  report(int fd, bool writable, const char* name = "ORBSET.OUT");
+  report(int fd, bool writable, const char* name = report_name);
   // A report that keeps its text: every write-out appends to *text.
   explicit report(std::string* text);
   report(const report&) = delete;
