@@ -1,0 +1,113 @@
+#include "orbset/general.hpp"
+
+#include "general/eigenpairs.hpp"
+#include "general/parts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace orbset {
+
+namespace {
+
+// An off-diagonal term larger than this in magnitude is a bond, as in the
+// report.
+constexpr double bonded = 1.0E-4;
+
+general::matrix full_matrix(std::span<const double> h, int n) {
+  general::matrix m;
+  m.n = n;
+  const auto un = static_cast<std::size_t>(n);
+  m.a.resize(un * un);
+  for (std::size_t i = 0; i < un; ++i)
+    for (std::size_t j = 0; j <= i; ++j) {
+      const double v = h[i * un + j];
+      if (!std::isfinite(v))
+        throw std::invalid_argument("the matrix element (" + std::to_string(i + 1) + ", " + std::to_string(j + 1) +
+                                    ") is not a finite number");
+      m.a[j * un + i] = m.a[i * un + j] = v;
+    }
+  return m;
+}
+
+}  // namespace
+
+general_result solve_general(std::span<const double> h, int n, int ne) {
+  if (n < 1) throw std::invalid_argument("the order must be at least 1, not " + std::to_string(n));
+  const auto un = static_cast<std::size_t>(n);
+  if (h.size() != un * un)
+    throw std::invalid_argument("a matrix of order " + std::to_string(n) + " has " + std::to_string(un * un) +
+                                " elements, not " + std::to_string(h.size()));
+  if (ne < 0 || ne > 2 * n)
+    throw std::invalid_argument(std::to_string(ne) + " electrons do not fit " + std::to_string(n) + " orbitals");
+  const general::matrix m = full_matrix(h, n);
+
+  general_result r;
+  r.n = n;
+  r.ne = ne;
+
+  // Each part's eigenpairs, then one list of (part, column) in increasing
+  // energy: decreasing eigenvalue, ties kept in part order.
+  const std::vector<general::part> parts = general::connected_parts(m);
+  std::vector<general::eigenpairs> solved(parts.size());
+  struct level {
+    double energy;
+    std::size_t part, column;
+  };
+  std::vector<level> levels;
+  levels.reserve(un);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    if (parts[p].alternant) {
+      solved[p] = general::alternant_eigenpairs(m, parts[p]);
+      r.routes.push_back(general_route::alternant);
+    } else {
+      solved[p] = general::dense_eigenpairs(general::part_matrix(m, parts[p]));
+      r.routes.push_back(general_route::dense);
+    }
+    for (std::size_t c = solved[p].values.size(); c-- > 0;) levels.push_back({-solved[p].values[c], p, c});
+  }
+  std::stable_sort(levels.begin(), levels.end(), [](const level& x, const level& y) { return x.energy < y.energy; });
+
+  r.energies.resize(un);
+  r.coefficients.assign(un * un, 0.0);
+  for (std::size_t k = 0; k < un; ++k) {
+    const level& l = levels[k];
+    r.energies[k] = l.energy + 0.0;  // no negative zero from a zero eigenvalue
+    const general::eigenpairs& e = solved[l.part];
+    const auto um = static_cast<std::size_t>(e.m);
+    const double* col = e.vectors.data() + l.column * um;
+    double* row = r.coefficients.data() + k * un;
+    for (std::size_t i = 0; i < um; ++i) row[parts[l.part].centres[i]] = col[i];
+    // Orbitals have no sign of their own; this one makes the output the same
+    // on every run and every machine for a non-degenerate level.
+    const auto lead = std::find_if(row, row + un, [](double c) { return std::fabs(c) > 1e-9; });
+    if (lead != row + un && *lead < 0)
+      for (std::size_t i = 0; i < un; ++i) row[i] = -row[i] + 0.0;
+  }
+
+  r.occupation.assign(un, 0);
+  for (std::size_t k = 0; k < un; ++k) {
+    const int left = ne - 2 * static_cast<int>(k);
+    r.occupation[k] = std::clamp(left, 0, 2);
+    r.total_energy += r.occupation[k] * r.energies[k];
+  }
+  const std::size_t occupied = static_cast<std::size_t>((ne + 1) / 2);
+  auto order = [&](std::size_t i, std::size_t j) {
+    double sum = 0;
+    for (std::size_t k = 0; k < occupied; ++k) sum += r.occupation[k] * r.coefficients[k * un + i] * r.coefficients[k * un + j];
+    return sum;
+  };
+  r.populations.resize(un);
+  for (std::size_t i = 0; i < un; ++i) {
+    r.populations[i] = order(i, i);
+    r.electron_sum += r.populations[i];
+    for (std::size_t j = i + 1; j < un; ++j)
+      if (std::fabs(m(static_cast<int>(i), static_cast<int>(j))) > bonded)
+        r.bonds.push_back({static_cast<int>(i), static_cast<int>(j), order(i, j)});
+  }
+  return r;
+}
+
+}  // namespace orbset

@@ -1,0 +1,362 @@
+// The general solver against closed-form spectra (chains, rings, grids,
+// tori, stars), an independent dense solver (Eigen) on C60 and a flake of
+// 1,056 centres, and textbook bond orders.
+#include "orbset/general.hpp"
+
+#include "jacobi_reference.hpp"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orbset::general_result;
+using orbset::general_route;
+
+// A π system as a row-major n × n matrix (both triangles filled).
+struct system {
+  int n = 0;
+  std::vector<double> h;
+  double& at(int i, int j) { return h[static_cast<std::size_t>(i * n + j)]; }
+  double at(int i, int j) const { return h[static_cast<std::size_t>(i * n + j)]; }
+  void bond(int i, int j, double k = 1.0) { at(i, j) = at(j, i) = k; }
+};
+
+system empty(int n) { return {n, std::vector<double>(static_cast<std::size_t>(n * n), 0.0)}; }
+
+system chain(int n) {
+  system s = empty(n);
+  for (int i = 0; i + 1 < n; ++i) s.bond(i, i + 1);
+  return s;
+}
+system ring(int n) {
+  system s = chain(n);
+  s.bond(0, n - 1);
+  return s;
+}
+// The product graph of two chains (a grid) or of two rings (a torus),
+// centre (i, j) at i * cols + j.
+system product(int rows, int cols, bool closed) {
+  system s = empty(rows * cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const int c = i * cols + j;
+      if (j + 1 < cols || (closed && cols > 2)) s.bond(c, i * cols + (j + 1) % cols);
+      if (i + 1 < rows || (closed && rows > 2)) s.bond(c, ((i + 1) % rows) * cols + j);
+    }
+  return s;
+}
+
+// Energies are the negated eigenvalues, increasing.
+std::vector<double> energies_of(std::vector<double> eigenvalues) {
+  for (double& e : eigenvalues) e = -e;
+  std::sort(eigenvalues.begin(), eigenvalues.end());
+  return eigenvalues;
+}
+std::vector<double> chain_levels(int n) {
+  std::vector<double> v;
+  for (int k = 1; k <= n; ++k) v.push_back(2 * std::cos(k * std::numbers::pi / (n + 1)));
+  return v;
+}
+std::vector<double> ring_levels(int n) {
+  std::vector<double> v;
+  for (int k = 0; k < n; ++k) v.push_back(2 * std::cos(2 * k * std::numbers::pi / n));
+  return v;
+}
+std::vector<double> product_levels(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> v;
+  for (double x : a)
+    for (double y : b) v.push_back(x + y);
+  return v;
+}
+
+// H c = E c with E the negated eigenvalue, |c| = 1, and the orbitals
+// mutually orthogonal, for the orbitals listed (all where none are).
+void expect_orbitals(const system& s, const general_result& r, std::vector<int> which = {}) {
+  if (which.empty())
+    for (int k = 0; k < s.n; ++k) which.push_back(k);
+  for (int k : which) {
+    double residual = 0, norm = 0;
+    for (int i = 0; i < s.n; ++i) {
+      double hc = 0;
+      for (int j = 0; j < s.n; ++j) hc += s.at(i, j) * r.coefficient(k, j);
+      residual = std::max(residual, std::fabs(hc + r.energies[static_cast<std::size_t>(k)] * r.coefficient(k, i)));
+      norm += r.coefficient(k, i) * r.coefficient(k, i);
+    }
+    EXPECT_LT(residual, 1e-9) << "orbital " << k + 1;
+    EXPECT_NEAR(norm, 1.0, 1e-12) << "orbital " << k + 1;
+    for (int l : which) {
+      if (l >= k) break;
+      double dot = 0;
+      for (int i = 0; i < s.n; ++i) dot += r.coefficient(k, i) * r.coefficient(l, i);
+      EXPECT_NEAR(dot, 0.0, 1e-10) << "orbitals " << l + 1 << " and " << k + 1;
+    }
+  }
+}
+
+void expect_levels(const general_result& r, std::vector<double> eigenvalues, double tolerance) {
+  const std::vector<double> want = energies_of(std::move(eigenvalues));
+  ASSERT_EQ(r.energies.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(r.energies[k], want[k], tolerance) << "orbital " << k + 1;
+}
+
+struct spectrum_case {
+  const char* name;
+  std::function<system()> make;
+  std::function<std::vector<double>()> eigenvalues;
+  std::vector<general_route> routes;
+};
+
+class closed_form : public testing::TestWithParam<spectrum_case> {};
+
+TEST_P(closed_form, levels_and_orbitals) {
+  const spectrum_case& c = GetParam();
+  const system s = c.make();
+  const general_result r = orbset::solve_general(s.h, s.n, s.n);
+  expect_levels(r, c.eigenvalues(), 1e-10);
+  EXPECT_EQ(r.routes, c.routes);
+  std::vector<int> sample;  // every orbital of the small ones, a spread of the large
+  for (int k = 0; k < s.n; k += s.n > 100 ? 37 : 1) sample.push_back(k);
+  sample.push_back(s.n / 2 - 1);
+  sample.push_back(s.n / 2);
+  std::sort(sample.begin(), sample.end());
+  sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+  expect_orbitals(s, r, sample);
+}
+
+const general_route A = general_route::alternant, D = general_route::dense;
+
+INSTANTIATE_TEST_SUITE_P(
+    general, closed_form,
+    testing::Values(
+        spectrum_case{"butadiene", [] { return chain(4); }, [] { return chain_levels(4); }, {A}},
+        spectrum_case{"allyl", [] { return chain(3); }, [] { return chain_levels(3); }, {A}},
+        spectrum_case{"benzene", [] { return ring(6); }, [] { return ring_levels(6); }, {A}},
+        // Cyclobutadiene: one non-bonding level in each set.
+        spectrum_case{"cyclobutadiene", [] { return ring(4); }, [] { return ring_levels(4); }, {A}},
+        // Trimethylenemethane: both non-bonding levels in the larger set.
+        spectrum_case{"trimethylenemethane",
+                      [] {
+                        system s = empty(4);
+                        for (int i = 1; i < 4; ++i) s.bond(0, i);
+                        return s;
+                      },
+                      [] { return std::vector<double>{std::sqrt(3.0), 0, 0, -std::sqrt(3.0)}; }, {A}},
+        spectrum_case{"cyclopentadienyl", [] { return ring(5); }, [] { return ring_levels(5); }, {D}},
+        spectrum_case{"torus_6x8", [] { return product(6, 8, true); },
+                      [] { return product_levels(ring_levels(6), ring_levels(8)); }, {A}},
+        spectrum_case{"torus_5x7", [] { return product(5, 7, true); },
+                      [] { return product_levels(ring_levels(5), ring_levels(7)); }, {D}},
+        spectrum_case{"grid_33x32", [] { return product(33, 32, false); },
+                      [] { return product_levels(chain_levels(33), chain_levels(32)); }, {A}}),
+    [](const testing::TestParamInfo<spectrum_case>& p) { return std::string(p.param.name); });
+
+TEST(general, heteroatoms_against_an_independent_solver) {
+  // Pyridine with the nitrogen at h = 0.5 and a C–N k of 1: a non-zero
+  // diagonal, so the dense route.
+  system s = ring(6);
+  s.at(0, 0) = 0.5;
+  std::vector<double> values, vectors;
+  orbset::test::jacobi_reference(s.h, s.n, values, vectors);
+  const general_result r = orbset::solve_general(s.h, s.n, 6);
+  expect_levels(r, values, 1e-12);
+  EXPECT_EQ(r.routes, std::vector<general_route>{D});
+  expect_orbitals(s, r);
+}
+
+TEST(general, only_the_lower_triangle_is_read) {
+  system s = chain(4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) s.at(i, j) = 7.0;  // noise in the upper triangle
+  expect_levels(orbset::solve_general(s.h, 4, 4), chain_levels(4), 1e-12);
+}
+
+TEST(general, disconnected_parts_keep_their_orbitals_apart) {
+  // Ethylene (centres 0, 3) beside the allyl radical (1, 2, 4).
+  system s = empty(5);
+  s.bond(0, 3);
+  s.bond(1, 2);
+  s.bond(2, 4);
+  const general_result r = orbset::solve_general(s.h, 5, 5);
+  const double r2 = std::sqrt(2.0);
+  expect_levels(r, {r2, 1, 0, -1, -r2}, 1e-12);
+  EXPECT_EQ(r.routes, (std::vector<general_route>{A, A}));
+  // The ethylene orbitals (levels -1 and +1) lie on centres 0 and 3 only.
+  for (int k : {1, 3})
+    for (int i : {1, 2, 4}) EXPECT_EQ(r.coefficient(k, i), 0.0);
+  expect_orbitals(s, r);
+}
+
+TEST(general, couplings_below_the_bonding_threshold) {
+  // Ethylene at k = 5e-4, a pair of levels close to zero: σ taken from B
+  // itself keeps every digit.
+  system s = empty(2);
+  s.bond(0, 1, 5e-4);
+  expect_levels(orbset::solve_general(s.h, 2, 2), {5e-4, -5e-4}, 1e-18);
+  // A coupling below the bonding threshold joins the parts but is no bond.
+  system t = chain(4);
+  t.at(1, 2) = t.at(2, 1) = 5e-5;
+  const general_result u = orbset::solve_general(t.h, 4, 4);
+  EXPECT_EQ(u.routes.size(), 1u);
+  ASSERT_EQ(u.bonds.size(), 2u);
+  EXPECT_EQ(u.bonds[0].i, 0);
+  EXPECT_EQ(u.bonds[1].i, 2);
+}
+
+TEST(general, textbook_bond_orders_and_populations) {
+  struct row {
+    const char* name;
+    system s;
+    int ne;
+    std::vector<double> bond_orders;  // in the order of the bonds list
+    std::vector<double> populations;
+  };
+  const double r5 = std::sqrt(5.0), r2 = std::sqrt(2.0);
+  const std::vector<row> rows = {
+      // Butadiene: 2/√5 for the outer bonds, 1/√5 for the middle one.
+      {"butadiene", chain(4), 4, {2 / r5, 1 / r5, 2 / r5}, {1, 1, 1, 1}},
+      {"benzene", ring(6), 6, {2. / 3, 2. / 3, 2. / 3, 2. / 3, 2. / 3, 2. / 3}, {1, 1, 1, 1, 1, 1}},
+      {"allyl radical", chain(3), 3, {1 / r2, 1 / r2}, {1, 1, 1}},
+      {"allyl cation", chain(3), 2, {1 / r2, 1 / r2}, {0.5, 1, 0.5}},
+      {"allyl anion", chain(3), 4, {1 / r2, 1 / r2}, {1.5, 1, 1.5}},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    const general_result r = orbset::solve_general(c.s.h, c.s.n, c.ne);
+    ASSERT_EQ(r.bonds.size(), c.bond_orders.size());
+    for (std::size_t b = 0; b < r.bonds.size(); ++b) EXPECT_NEAR(r.bonds[b].order, c.bond_orders[b], 1e-12);
+    for (std::size_t i = 0; i < c.populations.size(); ++i) EXPECT_NEAR(r.populations[i], c.populations[i], 1e-12);
+    EXPECT_NEAR(r.electron_sum, c.ne, 1e-12);
+  }
+}
+
+// C60 from the coordinates of the truncated icosahedron: the even
+// permutations of (0, ±1, ±3φ), (±1, ±(2 + φ), ±2φ) and (±φ, ±2, ±φ³),
+// whose bonds are the pairs at distance 2.
+system c60() {
+  const double phi = std::numbers::phi;
+  const std::array<std::array<double, 3>, 3> bases = {
+      {{0, 1, 3 * phi}, {1, 2 + phi, 2 * phi}, {phi, 2, phi * phi * phi}}};
+  std::vector<std::array<double, 3>> v;
+  for (const auto& b : bases)
+    for (int signs = 0; signs < 8; ++signs) {
+      std::array<double, 3> p = b;
+      bool repeat = false;
+      for (int d = 0; d < 3; ++d)
+        if (signs >> d & 1) {
+          if (p[static_cast<std::size_t>(d)] == 0) repeat = true;
+          p[static_cast<std::size_t>(d)] = -p[static_cast<std::size_t>(d)];
+        }
+      if (repeat) continue;
+      for (int shift = 0; shift < 3; ++shift)
+        v.push_back({p[static_cast<std::size_t>(shift)], p[static_cast<std::size_t>((shift + 1) % 3)],
+                     p[static_cast<std::size_t>((shift + 2) % 3)]});
+    }
+  system s = empty(static_cast<int>(v.size()));
+  for (int i = 0; i < s.n; ++i)
+    for (int j = 0; j < i; ++j) {
+      double d2 = 0;
+      for (std::size_t d = 0; d < 3; ++d) d2 += (v[static_cast<std::size_t>(i)][d] - v[static_cast<std::size_t>(j)][d]) * (v[static_cast<std::size_t>(i)][d] - v[static_cast<std::size_t>(j)][d]);
+      if (std::fabs(d2 - 4) < 1e-9) s.bond(i, j);
+    }
+  return s;
+}
+
+std::vector<double> eigen_values(const system& s) {
+  Eigen::MatrixXd m(s.n, s.n);
+  for (int i = 0; i < s.n; ++i)
+    for (int j = 0; j < s.n; ++j) m(i, j) = s.at(i, j);
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> e(m, Eigen::EigenvaluesOnly);
+  return {e.eigenvalues().data(), e.eigenvalues().data() + s.n};
+}
+
+TEST(general, c60_levels) {
+  const system s = c60();
+  ASSERT_EQ(s.n, 60);
+  const general_result r = orbset::solve_general(s.h, s.n, 60);
+  EXPECT_EQ(r.routes, std::vector<general_route>{D});  // pentagons: not alternant
+  ASSERT_EQ(r.bonds.size(), 90u);
+  expect_levels(r, eigen_values(s), 1e-10);
+  // The fivefold HOMO at −(√5 − 1)/2 = −0.618 and the threefold LUMO at
+  // +0.139, with the gap between them.
+  for (int k = 25; k < 30; ++k) EXPECT_NEAR(r.energies[static_cast<std::size_t>(k)], -(std::sqrt(5.0) - 1) / 2, 1e-10);
+  for (int k = 30; k < 33; ++k) EXPECT_NEAR(r.energies[static_cast<std::size_t>(k)], 0.1386, 1e-4);
+  EXPECT_GT(r.energies[33] - r.energies[32], 0.1);
+  EXPECT_GT(r.energies[30] - r.energies[29], 0.7);
+  expect_orbitals(s, r);
+}
+
+// A benzenoid flake of 1,056 centres, the honeycomb drawn as a brick wall of
+// 32 rows of 33: every ring a hexagon, and alternant.
+system flake() {
+  const int rows = 32, cols = 33;
+  system s = empty(rows * cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const int c = i * cols + j;
+      if (j + 1 < cols) s.bond(c, c + 1);
+      if (i + 1 < rows && (i + j) % 2 == 0) s.bond(c, c + cols);
+    }
+  return s;
+}
+
+TEST(general, flake_of_1056_centres_against_an_independent_solver) {
+  const system s = flake();
+  Eigen::MatrixXd m(s.n, s.n);
+  for (int i = 0; i < s.n; ++i)
+    for (int j = 0; j < s.n; ++j) m(i, j) = s.at(i, j);
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> e(m);
+  // Its zigzag edges carry levels within 1e-2 of zero; filling every level
+  // below them gives a closed shell, whose density is the same whatever
+  // basis a degenerate level is given in.
+  int occupied = 0;
+  while (e.eigenvalues()(s.n - 1 - occupied) > 1e-2) ++occupied;
+  ASSERT_GT(e.eigenvalues()(s.n - 1 - occupied + 1) - e.eigenvalues()(s.n - 1 - occupied), 1e-3);
+
+  const general_result r = orbset::solve_general(s.h, s.n, 2 * occupied);
+  EXPECT_EQ(r.routes, std::vector<general_route>{A});
+  expect_levels(r, {e.eigenvalues().data(), e.eigenvalues().data() + s.n}, 1e-9);
+  const Eigen::MatrixXd filled = e.eigenvectors().rightCols(occupied);
+  double worst = 0;
+  for (const auto& b : r.bonds) worst = std::max(worst, std::fabs(b.order - 2 * filled.row(b.i).dot(filled.row(b.j))));
+  for (int i = 0; i < s.n; ++i)
+    worst = std::max(worst, std::fabs(r.populations[static_cast<std::size_t>(i)] - 2 * filled.row(i).squaredNorm()));
+  EXPECT_LT(worst, 1e-9);
+  // 32 × 32 along the rows; between rows, 17 and 16 in turn, 16 × 17 + 15 × 16.
+  EXPECT_EQ(r.bonds.size(), 1536u);
+  // The levels nearest zero, where B v / σ would have lost its digits.
+  expect_orbitals(s, r, {s.n / 2 - 2, s.n / 2 - 1, s.n / 2, s.n / 2 + 1});
+}
+
+TEST(general, bad_arguments_are_refused) {
+  const system s = chain(2);
+  system nan = chain(2);
+  nan.at(1, 0) = std::nan("");
+  struct row {
+    const char* name;
+    std::function<void()> call;
+  };
+  const std::vector<row> rows = {
+      {"order 0", [&] { orbset::solve_general({}, 0, 0); }},
+      {"wrong size", [&] { orbset::solve_general(s.h, 3, 2); }},
+      {"too many electrons", [&] { orbset::solve_general(s.h, 2, 5); }},
+      {"negative electrons", [&] { orbset::solve_general(s.h, 2, -1); }},
+      {"not finite", [&] { orbset::solve_general(nan.h, 2, 2); }},
+  };
+  for (const row& c : rows) EXPECT_THROW(c.call(), std::invalid_argument) << c.name;
+  // A NaN in the ignored upper triangle is not read.
+  system upper = chain(2);
+  upper.at(0, 1) = std::nan("");
+  EXPECT_NO_THROW(orbset::solve_general(upper.h, 2, 2));
+}
+
+}  // namespace
