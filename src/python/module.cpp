@@ -1,0 +1,286 @@
+// The orbset module: the library's exact solver, its deck reader and its
+// whole run, from Python.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orbset/block.hpp"
+#include "orbset/deck.hpp"
+#include "orbset/run.hpp"
+#include "python/result.hpp"
+
+namespace orbset::python {
+
+using namespace pybind11::literals;
+
+namespace {
+
+// A matrix argument as float32, the deck's own precision: numpy rounds each
+// value to nearest once (and makes out-of-range values infinite, which the
+// solver then refuses beside a bond), and refuses what is not a number.
+py::array_t<float> as_float32(const py::handle& h, int ndim, const char* what) {
+  py::module_ np = py::module_::import("numpy");
+  py::array a = np.attr("asarray")(h, "dtype"_a = np.attr("float32"));
+  if (a.ndim() != ndim) throw py::value_error(std::string(what) + " must have " + std::to_string(ndim) + " dimensions, not " + std::to_string(a.ndim()));
+  const auto n = a.shape(ndim - 1);
+  if (a.shape(ndim - 2) != n) throw py::value_error(std::string(what) + " must be square in its last two dimensions");
+  if (n < 1 || n > max_order)
+    throw py::value_error("the order must be 1 to " + std::to_string(max_order) + " for the exact solver, not " + std::to_string(n));
+  return py::array_t<float, py::array::c_style | py::array::forcecast>(a);
+}
+
+void fill_input(block_input& in, const float* h, int n, int ne) {
+  in.n = n;
+  in.ne = ne;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) in.h[i][j] = h[i * n + j];
+}
+
+int usable_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+result solve_one(const py::handle& h, int electrons, const std::string& title) {
+  if (title.size() > static_cast<std::size_t>(title_width))
+    throw py::value_error("a title holds at most " + std::to_string(title_width) + " characters");
+  const py::array_t<float> a = as_float32(h, 2, "h");
+  block_input in;
+  in.title = title;
+  fill_input(in, a.data(), static_cast<int>(a.shape(0)), electrons);
+  block_result r;
+  {
+    py::gil_scoped_release release;
+    r = solve(in);
+  }
+  return result(in, r);
+}
+
+// The results of a stack of blocks, each array with the block as its
+// leading axis; the float arrays hold NaN for a block that did not end
+// normally, and ends[b] says how block b ended.
+py::object solve_many(const py::handle& h_stack, const py::handle& electrons, std::optional<int> threads) {
+  const py::array_t<float> a = as_float32(h_stack, 3, "h_stack");
+  const auto blocks = static_cast<std::size_t>(a.shape(0));
+  const int n = static_cast<int>(a.shape(1));
+  py::module_ np = py::module_::import("numpy");
+  const py::array_t<long long, py::array::c_style | py::array::forcecast> ne =
+      np.attr("broadcast_to")(np.attr("asarray")(electrons, "dtype"_a = np.attr("int64")), py::make_tuple(blocks));
+  const int workers = threads ? *threads : usable_cpus();
+  if (workers < 1) throw py::value_error("threads must be at least 1");
+  for (std::size_t b = 0; b < blocks; ++b)
+    if (ne.at(b) < -(1LL << 30) || ne.at(b) > (1LL << 30)) throw py::value_error("an electron count is out of range");
+
+  const auto un = static_cast<std::size_t>(n);
+  const auto sb = static_cast<py::ssize_t>(blocks), sn = static_cast<py::ssize_t>(n);
+  py::array_t<float> energies({sb, sn}), total({sb}), coefficients({sb, sn, sn}), bond_orders({sb, sn, sn}),
+      populations({sb, sn}), electron_sum({sb});
+  py::array_t<int> occupations({sb, sn});
+  py::array_t<unsigned> flags({sb});
+  std::vector<block_end> ends(blocks);
+  std::vector<std::string> reasons(blocks);
+  float* e = energies.mutable_data();
+  float* t = total.mutable_data();
+  float* c = coefficients.mutable_data();
+  float* p = bond_orders.mutable_data();
+  float* pop = populations.mutable_data();
+  float* s = electron_sum.mutable_data();
+  int* o = occupations.mutable_data();
+  unsigned* f = flags.mutable_data();
+  const float* h = a.data();
+  const long long* counts = ne.data();
+  {
+    py::gil_scoped_release release;
+    auto work = [&](std::size_t first, std::size_t step) {
+      block_input in;
+      for (std::size_t b = first; b < blocks; b += step) {
+        fill_input(in, h + b * un * un, n, static_cast<int>(counts[b]));
+        const block_result r = solve(in);
+        ends[b] = r.end;
+        reasons[b] = r.reason;
+        f[b] = r.flags;
+        const bool ok = r.end == block_end::normal;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        t[b] = ok ? r.total_energy : nan;
+        s[b] = ok ? r.electron_sum : nan;
+        for (std::size_t k = 0; k < un; ++k) {
+          e[b * un + k] = ok ? r.energies[k] : nan;
+          o[b * un + k] = ok ? r.occupation[k] : 0;
+          pop[b * un + k] = ok ? r.bond_orders[k][k] : nan;
+          for (std::size_t i = 0; i < un; ++i) {
+            c[(b * un + k) * un + i] = ok ? r.coefficients[k][i] : nan;
+            p[(b * un + k) * un + i] = ok ? r.bond_orders[k][i] : nan;
+          }
+        }
+      }
+    };
+    const auto count = static_cast<std::size_t>(std::min<long long>(workers, static_cast<long long>(std::max<std::size_t>(blocks, 1))));
+    std::vector<std::thread> pool;
+    for (std::size_t w = 1; w < count; ++w) pool.emplace_back(work, w, count);
+    work(0, count);
+    for (auto& th : pool) th.join();
+  }
+  py::list end_names, reason_list, flag_lists;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    end_names.append(end_name(ends[b]));
+    reason_list.append(reasons[b]);
+    flag_lists.append(flag_names(f[b]));
+  }
+  py::object ns = py::module_::import("types").attr("SimpleNamespace")();
+  ns.attr("energies") = energies;
+  ns.attr("occupations") = occupations;
+  ns.attr("total_energy") = total;
+  ns.attr("coefficients") = coefficients;
+  ns.attr("bond_orders") = bond_orders;
+  ns.attr("populations") = populations;
+  ns.attr("electron_sum") = electron_sum;
+  ns.attr("ends") = end_names;
+  ns.attr("reasons") = reason_list;
+  ns.attr("flags") = flag_lists;
+  return ns;
+}
+
+// A block read from a deck.
+struct deck_block {
+  block_input in;
+  std::string title() const {
+    const auto last = in.title.find_last_not_of(" \r");
+    return last == std::string::npos ? std::string() : in.title.substr(0, last + 1);
+  }
+  // The matrix as a symmetric float32 array: the lower triangle the cards
+  // give, mirrored.
+  py::array_t<float> h() const {
+    py::array_t<float> a({in.n, in.n});
+    auto v = a.mutable_unchecked<2>();
+    for (int i = 0; i < in.n; ++i)
+      for (int j = 0; j <= i; ++j) v(i, j) = v(j, i) = in.h[i][j];
+    return a;
+  }
+};
+
+class deck_iterator {
+ public:
+  explicit deck_iterator(const std::string& path) : reader_(path) {}
+  deck_block next() {
+    deck_block b;
+    if (!reader_.next(b.in)) throw py::stop_iteration();
+    return b;
+  }
+
+ private:
+  deck_reader reader_;
+};
+
+// The first column a reader's location names (", columns a-b"), 0 when none.
+int column_of(const std::string& where) {
+  const auto at = where.find("columns ");
+  if (at == std::string::npos) return 0;
+  return std::atoi(where.c_str() + at + 8);
+}
+
+}  // namespace
+
+}  // namespace orbset::python
+
+PYBIND11_MODULE(orbset, m) {
+  using namespace orbset::python;
+  using namespace pybind11::literals;
+  m.doc() = R"(Simple Hückel molecular orbitals of pi-electron systems.
+
+solve() computes one block with the exact solver of the orbset program
+(32-bit storage, 64-bit-significand arithmetic): its arrays hold the bits
+behind the figures of an orbset report. solve_many() does the same for a
+stack of blocks on several threads, read_deck() reads a card deck with the
+program's rules, and run() makes a whole report as the program does.)";
+#ifdef ORBSET_VERSION
+  m.attr("__version__") = ORBSET_VERSION;
+#endif
+  m.attr("max_order") = orbset::max_order;
+  bind_result(m);
+
+  m.def("solve", &solve_one, "h"_a, "electrons"_a, "title"_a = "",
+        R"(Computes one block: h is any (n, n) array-like, 1 <= n <= 20, whose lower
+triangle (diagonal included) is read as a deck's matrix cards, in units of
+beta (a bond is +1). A block the solver refuses, or whose arithmetic traps,
+ends that one Result (end "refused" or "trap", reason in words); the
+interpreter and its floating-point state carry on unchanged.)");
+  m.def("solve_many", &solve_many, "h_stack"_a, "electrons"_a, "threads"_a = py::none(),
+        R"(Computes a stack of blocks, h_stack of shape (m, n, n), with electrons one
+count or m counts, on `threads` threads (default: the processors this process
+may run on), with the GIL released. Returns a namespace of arrays with the
+block as their leading axis (NaN for a block that did not end normally) and
+the lists ends, reasons and flags.)");
+
+  py::class_<deck_block>(m, "Block", "A block read from a deck.")
+      .def_property_readonly("title", &deck_block::title)
+      .def_property_readonly("n", [](const deck_block& b) { return b.in.n; })
+      .def_property_readonly("ne", [](const deck_block& b) { return b.in.ne; })
+      .def_property_readonly("h", &deck_block::h, "The matrix, float32, symmetric.")
+      .def("solve", [](const deck_block& b) {
+        orbset::block_result r;
+        {
+          py::gil_scoped_release release;
+          r = orbset::solve(b.in);
+        }
+        return result(b.in, r);
+      })
+      .def("__repr__", [](const deck_block& b) {
+        return "<orbset.Block '" + b.title() + "' order " + std::to_string(b.in.n) + ", " + std::to_string(b.in.ne) + " electrons>";
+      });
+
+  static py::exception<orbset::deck_error> deck_error_type(m, "DeckError", PyExc_ValueError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const orbset::deck_error& e) {
+      py::object error = py::handle(deck_error_type.ptr())(e.what());
+      error.attr("line") = e.line();
+      error.attr("column") = column_of(e.where());
+      error.attr("where") = e.where();
+      error.attr("why") = e.why();
+      PyErr_SetObject(deck_error_type.ptr(), error.ptr());
+    }
+  });
+  py::class_<deck_iterator, std::unique_ptr<deck_iterator>>(m, "DeckReader")
+      .def("__iter__", [](deck_iterator& it) -> deck_iterator& { return it; })
+      .def("__next__", &deck_iterator::next);
+  m.def("read_deck", [](const std::string& path) { return std::make_unique<deck_iterator>(path); }, "path"_a,
+        R"(An iterator of the blocks of the deck at path, read with the orbset
+program's rules. A card the program would stop at raises DeckError, a
+ValueError whose line, column (0 when no card is involved), where and why
+attributes locate it and give the reader's text.)");
+
+  m.def("run", [](const std::string& deck, const std::string& report) {
+        orbset::run_result r;
+        {
+          py::gil_scoped_release release;
+          orbset::run job(deck, report);
+          r = job.execute();
+        }
+        py::object ns = py::module_::import("types").attr("SimpleNamespace")();
+        ns.attr("end") = r.end == orbset::run_end::normal ? "normal" : r.end == orbset::run_end::error ? "error" : "trap";
+        ns.attr("status") = r.status;
+        ns.attr("where") = r.where;
+        ns.attr("why") = r.why;
+        ns.attr("flags") = flag_names(r.flags);
+        ns.attr("note") = r.note;
+        return ns;
+      },
+      "deck"_a = "ORBSET.DAT", "report"_a = "ORBSET.OUT",
+      R"(Reads the deck and writes the report exactly as the orbset program does,
+in this process; returns how the run ended: end ("normal", "error", "trap"),
+the program's exit status for it, where and why for an error, the flags
+raised and the note the program writes for them.)");
+}

@@ -1,0 +1,44 @@
+// One computed block as Python sees it: the library's float32 bits as numpy
+// arrays, and the chemistry orbset-export derives, read from the very JSON
+// record orbset-export writes for the block.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "orbset/block.hpp"
+
+namespace orbset::python {
+
+namespace py = pybind11;
+
+class result {
+ public:
+  result(const block_input& in, const block_result& r);
+
+  const block_input& input() const { return in_; }
+  const block_result& block() const { return r_; }
+
+  std::string end() const;
+  // The record's derived fields; None when the block did not end normally.
+  py::object field(const char* key) const;
+  py::dict to_dict() const;
+  std::string svg() const;
+
+ private:
+  block_input in_;
+  block_result r_;
+  std::string record_;  // the JSON line orbset-export writes for the block
+};
+
+// float32 arrays of the leading n (and n × n) values of the block's arrays.
+py::array_t<float> vector_of(const float* x, int n);
+py::array_t<float> matrix_of(const float (*x)[max_order], int n);
+const char* end_name(block_end e);
+py::list flag_names(unsigned flags);
+
+void bind_result(py::module_& m);
+
+}  // namespace orbset::python
