@@ -1,0 +1,172 @@
+"""The orbset Python module: the exact solver's bits against orbset-export's
+JSON, the stack on several threads, the deck reader's errors, the whole run
+against the program, and what bad arguments, traps and refusals do."""
+import ctypes
+import json
+import math
+import os
+import platform
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import orbset
+
+SOURCE = os.environ["ORBSET_SOURCE_DIR"]
+EXAMPLE_DECK = os.path.join(SOURCE, "examples", "ORBSET.DAT")
+
+
+def bits(a):
+    return np.asarray(a, dtype=np.float32).view(np.uint32)
+
+
+def chain(n):
+    h = np.zeros((n, n))
+    for i in range(n - 1):
+        h[i + 1, i] = 1.0
+    return h
+
+
+def export_records(deck):
+    out = subprocess.run([os.environ["ORBSET_EXPORT_EXE"], "--json", "-", deck],
+                         check=True, capture_output=True, text=True).stdout
+    return [json.loads(line) for line in out.splitlines()]
+
+
+def test_solve_gives_the_bits_of_orbset_export():
+    records = export_records(EXAMPLE_DECK)
+    blocks = list(orbset.read_deck(EXAMPLE_DECK))
+    assert len(blocks) == len(records) == 5
+    for block, record in zip(blocks, records):
+        r = orbset.solve(block.h, block.ne, block.title)
+        assert r.end == "normal"
+        # JSON numbers are the shortest texts that read back as the same
+        # float32, so the bits compare exactly.
+        for key in ("energies", "coefficients", "bond_orders", "populations"):
+            np.testing.assert_array_equal(bits(getattr(r, key)), bits(record[key]), err_msg=key)
+        assert bits(r.total_energy) == bits(record["total_energy"])
+        assert bits(r.electron_sum) == bits(record["electron_sum"])
+        assert list(r.occupations) == record["occupations"]
+        mine = r.to_dict()
+        for key in ("homo", "lumo", "somo", "gap", "degenerate", "open_shell_degenerate",
+                    "charges", "free_valence", "title", "order", "electrons", "end", "flags"):
+            assert mine[key] == record[key], key
+            if key not in ("title", "order", "electrons", "end"):
+                assert getattr(r, key) == record[key], key
+
+
+def test_textbook_values():
+    # Butadiene: levels ±(√5 ± 1)/2, bond orders 2/√5 and 1/√5.
+    r = orbset.solve(chain(4), 4)
+    phi = (1 + math.sqrt(5)) / 2
+    np.testing.assert_allclose(r.energies, [-phi, -1 / phi, 1 / phi, phi], atol=2e-6)
+    assert r.bond_orders[1, 0] == pytest.approx(2 / math.sqrt(5), abs=2e-6)
+    assert r.bond_orders[2, 1] == pytest.approx(1 / math.sqrt(5), abs=2e-6)
+    assert (r.homo, r.lumo) == (2, 3)
+    assert r.gap == pytest.approx(2 / phi, abs=2e-6)
+    assert r._repr_svg_().lstrip().startswith(("<svg", "<?xml"))
+
+
+def test_solve_many_equals_solve_on_any_number_of_threads():
+    rng = np.random.default_rng(7)
+    stack = np.zeros((40, 12, 12))
+    for m in range(40):
+        for i in range(11):
+            stack[m, i + 1, i] = 1.0
+        stack[m, 11, 0] = rng.uniform(0.2, 1.0)          # close the ring, weakly
+        np.fill_diagonal(stack[m], rng.uniform(-1, 1, 12) * (rng.uniform() < 0.5))
+    electrons = rng.integers(0, 25, 40)
+    one = orbset.solve_many(stack, electrons, threads=1)
+    three = orbset.solve_many(stack, electrons, threads=3)
+    for key in ("energies", "total_energy", "coefficients", "bond_orders", "populations", "electron_sum"):
+        np.testing.assert_array_equal(bits(getattr(one, key)), bits(getattr(three, key)), err_msg=key)
+    assert one.ends == three.ends == ["normal"] * 40
+    for m in (0, 17, 39):
+        r = orbset.solve(stack[m], int(electrons[m]))
+        np.testing.assert_array_equal(bits(r.coefficients), bits(one.coefficients[m]))
+        assert bits(r.total_energy) == bits(one.total_energy[m])
+
+
+def test_bad_arguments_raise():
+    cases = [
+        (lambda: orbset.solve(np.zeros((3, 2)), 2), ValueError),
+        (lambda: orbset.solve(np.zeros((21, 21)), 2), ValueError),
+        (lambda: orbset.solve(np.zeros((0, 0)), 0), ValueError),
+        (lambda: orbset.solve(np.zeros((2, 2, 2)), 2), ValueError),
+        (lambda: orbset.solve([["a", "b"], ["c", "d"]], 2), ValueError),
+        (lambda: orbset.solve(np.zeros((2, 2)), "two"), TypeError),
+        (lambda: orbset.solve(np.zeros((2, 2)), 2, "x" * 69), ValueError),
+        (lambda: orbset.solve_many(np.zeros((2, 3, 3)), [1, 2, 3]), ValueError),
+        (lambda: orbset.solve_many(np.zeros((2, 3, 3)), 2, threads=0), ValueError),
+        (lambda: orbset.solve_many(np.zeros((3, 3)), 2), ValueError),
+    ]
+    for call, error in cases:
+        with pytest.raises(error):
+            call()
+
+
+def float_state():
+    """The calling thread's rounding mode and enabled traps, and on x86-64
+    the x87 control word and the SSE control register."""
+    libm = ctypes.CDLL("libm.so.6")
+    state = [libm.fegetround(), libm.fegetexcept()]
+    if platform.machine() == "x86_64":
+        env = (ctypes.c_ubyte * 32)()
+        libm.fegetenv(env)
+        state += [bytes(env[0:2]), bytes(env[28:30])]  # control word; MXCSR's low half (masks, rounding)
+    return state
+
+
+def test_trap_and_refusal_end_one_result_and_leave_the_interpreter_as_it_was():
+    before = float_state()
+    trap = orbset.solve([[1e30, 0], [1e30, 1e30]], 2)
+    assert trap.end == "trap" and "overflow" in trap.reason and trap.energies is None
+    refused = orbset.solve(chain(2), 5)
+    assert refused.end == "refused" and refused.reason and refused.coefficients is None
+    not_finite = orbset.solve([[0, 0], [np.inf, 0]], 2)
+    assert not_finite.end == "refused"
+    many = orbset.solve_many(np.stack([chain(2), [[1e30, 0], [1e30, 1e30]]]), 2)
+    assert many.ends == ["normal", "trap"] and math.isnan(many.total_energy[1])
+    assert float_state() == before
+    # Python's own arithmetic goes on as ever: overflow to infinity, no trap.
+    with np.errstate(over="ignore"):
+        assert np.float32(1e30) * np.float32(1e30) == np.inf
+    assert 1e308 * 10 == math.inf
+    assert 5e-324 / 2 == 0.0
+
+
+def test_deck_errors_carry_line_and_column(tmp_path):
+    deck = tmp_path / "bad.dat"
+    deck.write_bytes(b"ETHYLENE\n  X  2\n 0.0\n 1.0 0.0\n")
+    with pytest.raises(orbset.DeckError) as e:
+        list(orbset.read_deck(str(deck)))
+    assert isinstance(e.value, ValueError)
+    assert (e.value.line, e.value.column) == (2, 1)
+    assert "order card" in e.value.where and e.value.why
+    with pytest.raises(orbset.DeckError) as e:
+        orbset.read_deck(str(tmp_path / "missing.dat"))
+    assert e.value.line == 0
+
+
+def test_run_writes_the_programs_report(tmp_path):
+    program = tmp_path / "program"
+    module = tmp_path / "module"
+    for d in (program, module):
+        d.mkdir()
+        shutil.copy(EXAMPLE_DECK, d / "ORBSET.DAT")
+    subprocess.run([os.environ["ORBSET_EXE"]], cwd=program, check=True)
+    end = orbset.run(str(module / "ORBSET.DAT"), str(module / "ORBSET.OUT"))
+    assert (end.end, end.status) == ("normal", 0)
+    assert (module / "ORBSET.OUT").read_bytes() == (program / "ORBSET.OUT").read_bytes()
+    missing = orbset.run(str(tmp_path / "none" / "ORBSET.DAT"), str(tmp_path / "none" / "ORBSET.OUT"))
+    assert (missing.end, missing.status) == ("error", 2) and missing.why
+
+
+def test_the_documented_example_runs():
+    out = subprocess.run([sys.executable, os.path.join(SOURCE, "docs", "python-example.py")],
+                         check=True, capture_output=True, text=True).stdout
+    assert "HOMO 2 LUMO 3" in out
+    assert "NAPHTHALENE" in out
