@@ -22,7 +22,10 @@ install(TARGETS orbset_common orbset_kernels orbset_run orbset_core
         EXPORT orbsetTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY include/orbset DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The general solver's header stays out until its library is exported with
+# its LAPACK dependency: a header without its library would only fail at
+# link time.
+install(DIRECTORY include/orbset DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} PATTERN general.hpp EXCLUDE)
 
 set(ORBSET_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orbset)
 install(EXPORT orbsetTargets NAMESPACE orbset:: DESTINATION ${ORBSET_CMAKE_DIR})

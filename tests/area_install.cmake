@@ -5,6 +5,7 @@ if(NOT ORBSET_SANITIZE AND NOT ORBSET_TSAN)
   add_test(NAME install.prefix_consumer_and_package
            COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
                    "ORBSET_EXTRA_PROGRAMS=${ORBSET_COMPANIONS_SPACED}"
+                   "ORBSET_PYTHON=$<$<TARGET_EXISTS:orbset_python>:${ORBSET_PYTHON_EXECUTABLE}>"
                    ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
                    ${PROJECT_VERSION})
   set_tests_properties(install.prefix_consumer_and_package PROPERTIES TIMEOUT 300 RUN_SERIAL ON)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,6 +116,8 @@ struct spectrum_case {
   std::function<std::vector<double>()> eigenvalues;
   std::vector<general_route> routes;
 };
+
+void PrintTo(const spectrum_case& c, std::ostream* os) { *os << c.name; }
 
 class closed_form : public testing::TestWithParam<spectrum_case> {};
 

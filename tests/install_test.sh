@@ -30,6 +30,20 @@ cmake --build "$tmp/consumer" >/dev/null || fail "the consumer did not build"
 grep -qx 'BENZENE|-2.0000|normal' "$tmp/consumer.txt" || fail "benzene: $(cat "$tmp/consumer.txt")"
 grep -qx 'BUTADIENE|-1.6180|normal' "$tmp/consumer.txt" || fail "butadiene: $(cat "$tmp/consumer.txt")"
 
+# The Python module, where it is built: the five-line example works from
+# the installed prefix.
+if [ -n "${ORBSET_PYTHON:-}" ]; then
+  module=$(find "$tmp/prefix" -name 'orbset.cpython-*.so' | head -1)
+  [ -n "$module" ] || fail "the Python module is not installed"
+  out=$(cd "$tmp" && PYTHONPATH=$(dirname "$module") "$ORBSET_PYTHON" -c '
+import numpy as np, orbset
+h = np.zeros((6, 6))
+for i in range(6): h[(i + 1) % 6, i] = h[i, (i + 1) % 6] = 1
+r = orbset.solve(h, 6, "benzene")
+print(r.end, f"{r.energies[0]:.4f}", r.homo, r.lumo)') || fail "the installed Python module failed"
+  [ "$out" = "normal -2.0000 3 4" ] || fail "the installed Python module: $out"
+fi
+
 # The Debian package holds the programs, the man pages, the headers, the
 # libraries and the CMake package.
 (cd "$build" && cpack -G DEB -B "$tmp/package" >/dev/null) || fail "cpack failed"
@@ -41,6 +55,9 @@ for want in '/bin/orbset$' '/man/man1/orbset\.1' '/man/man5/orbset\.5' \
             '/cmake/orbset/orbsetConfig\.cmake$' '/cmake/orbset/orbsetTargets\.cmake$'; do
   grep -q "$want" "$tmp/list" || fail "the package lacks $want"
 done
+if [ -n "${ORBSET_PYTHON:-}" ]; then
+  grep -q '/dist-packages/orbset\.cpython-.*\.so$' "$tmp/list" || fail "the package lacks the Python module"
+fi
 for extra in $ORBSET_EXTRA_PROGRAMS; do
   grep -q "/bin/$extra\$" "$tmp/list" || fail "the package lacks $extra"
   grep -q "/man/man1/$extra\.1" "$tmp/list" || fail "the package lacks the man page of $extra"
