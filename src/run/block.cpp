@@ -45,10 +45,11 @@ std::string trap_words(int code) {
   }
 }
 
-// What a block works in: the run's arrays and a report that keeps nothing.
+// What a block works in: the run's arrays and a report that formats
+// nothing.
 struct workspace {
   runstate s;
-  report sink{-1, true};
+  report sink{report::discard};
 };
 
 }  // namespace

@@ -21,6 +21,13 @@ class report {
   report(int fd, bool writable, const char* name = report_name);
   // A report that keeps its text: every write-out appends to *text.
   explicit report(std::string* text);
+  // A report that formats nothing at all: for a block computed in memory,
+  // whose results are taken from the arrays. Its fields would be thrown
+  // away, and formatting them raises no flag a block reports, so skipping
+  // them changes no result.
+  struct discard_t {};
+  static constexpr discard_t discard{};
+  explicit report(discard_t);
   report(const report&) = delete;
   report& operator=(const report&) = delete;
 
@@ -58,6 +65,7 @@ class report {
   bool writable_;
   const char* name_;
   std::string* text_ = nullptr;
+  bool discard_ = false;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
   char buf_[1 << 16];
