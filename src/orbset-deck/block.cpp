@@ -3,11 +3,11 @@
 namespace orbset::deck {
 
 bool make_block(const graph& g, const pi_system& s, const param_set& set, block& out,
-                std::string& reason) {
+                std::string& reason, std::size_t most_centres) {
   const std::size_t n = s.atoms.size();
-  if (n > static_cast<std::size_t>(max_order)) {
+  if (n > most_centres) {
     reason = "a pi system of " + std::to_string(n) + " centres (starting at atom " +
-             std::to_string(s.atoms[0]) + "), more than the " + std::to_string(max_order) +
+             std::to_string(s.atoms[0]) + "), more than the " + std::to_string(most_centres) +
              " a block holds";
     return false;
   }

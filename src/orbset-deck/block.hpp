@@ -32,8 +32,10 @@ struct block {
 };
 
 // The block of a pi system in a set, or the reason it has none (put in
-// reason): too many centres, a type without h, a pair without k.
+// reason): more centres than most_centres (a deck's block holds
+// max_order; the general solver takes any number), a type without h, a
+// pair without k.
 bool make_block(const graph& g, const pi_system& s, const param_set& set, block& out,
-                std::string& reason);
+                std::string& reason, std::size_t most_centres = max_order);
 
 }  // namespace orbset::deck

@@ -3,6 +3,7 @@
 #include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/MolOps.h>
+#include <GraphMol/MolPickler.h>
 #include <GraphMol/RWMol.h>
 #include <GraphMol/SanitException.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
@@ -122,6 +123,16 @@ parsed from_molblock(const std::string& block, bool coords) {
     return refused(std::string("invalid record: ") + e.what());
   }
   if (!mol) return refused("invalid record");
+  return finish(std::move(mol), coords, true);
+}
+
+parsed from_pickle(const std::string& pickle, bool coords) {
+  auto mol = std::make_unique<RDKit::RWMol>();
+  try {
+    RDKit::MolPickler::molFromPickle(pickle, *mol);
+  } catch (const std::exception& e) {
+    return refused(std::string("invalid molecule: ") + e.what());
+  }
   return finish(std::move(mol), coords, true);
 }
 

@@ -27,4 +27,10 @@ parsed from_smiles(const std::string& smiles, bool coords);
 // the graph's SMILES is RDKit's for the structure.
 parsed from_molblock(const std::string& block, bool coords);
 
+// The same for a molecule RDKit pickled (ROMol::ToBinary, Mol.ToBinary() in
+// Python): the way a molecule crosses from RDKit's Python wrappers to this
+// library, whatever either side was built with, as long as the pickle
+// format is one this RDKit reads. The graph's SMILES is RDKit's.
+parsed from_pickle(const std::string& pickle, bool coords);
+
 }  // namespace orbset::deck

@@ -19,6 +19,7 @@
 #include "orbset/deck.hpp"
 #include "orbset/run.hpp"
 #include "python/result.hpp"
+#include "python/structures.hpp"
 
 namespace orbset::python {
 
@@ -209,6 +210,7 @@ program's rules, and run() makes a whole report as the program does.)";
 #endif
   m.attr("max_order") = orbset::max_order;
   bind_result(m);
+  bind_structures(m);
 
   m.def("solve", &solve_one, "h"_a, "electrons"_a, "title"_a = "",
         R"(Computes one block: h is any (n, n) array-like, 1 <= n <= 20, whose lower

@@ -48,10 +48,15 @@ py::list flag_names(unsigned flags) {
   return l;
 }
 
-result::result(const block_input& in, const block_result& r) : in_(in), r_(r) {
+result::result(const block_input& in, const block_result& r, std::optional<exporter::map_record> map)
+    : in_(in), r_(r), map_(std::move(map)) {
   std::optional<exporter::derived> d;
-  if (r.end == block_end::normal) d = exporter::derive(in, r);
-  record_ = exporter::dump_line(exporter::block_record(1, in, r, d ? &*d : nullptr, nullptr));
+  if (r.end == block_end::normal) d = derived();
+  record_ = exporter::dump_line(exporter::block_record(1, in, r, d ? &*d : nullptr, map_ ? &*map_ : nullptr));
+}
+
+exporter::derived result::derived() const {
+  return map_ ? exporter::derive(in_, r_, map_->brought()) : exporter::derive(in_, r_);
 }
 
 std::string result::end() const { return end_name(r_.end); }
@@ -62,7 +67,7 @@ py::dict result::to_dict() const { return json_loads(record_); }
 
 std::string result::svg() const {
   if (r_.end != block_end::normal) return {};
-  return exporter::draw_block(1, in_, r_, exporter::derive(in_, r_), nullptr);
+  return exporter::draw_block(1, in_, r_, derived(), map_ ? &*map_ : nullptr);
 }
 
 void bind_result(py::module_& m) {

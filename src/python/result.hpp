@@ -6,8 +6,11 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <string>
 
+#include "derive.hpp"
+#include "map.hpp"
 #include "orbset/block.hpp"
 
 namespace orbset::python {
@@ -16,7 +19,10 @@ namespace py = pybind11;
 
 class result {
  public:
-  result(const block_input& in, const block_result& r);
+  // map, where the block came from a structure: its centres' atoms, types
+  // and reference electrons (for the charges), as orbset-deck's map line
+  // gives them.
+  result(const block_input& in, const block_result& r, std::optional<exporter::map_record> map = {});
 
   const block_input& input() const { return in_; }
   const block_result& block() const { return r_; }
@@ -28,8 +34,11 @@ class result {
   std::string svg() const;
 
  private:
+  exporter::derived derived() const;
+
   block_input in_;
   block_result r_;
+  std::optional<exporter::map_record> map_;
   std::string record_;  // the JSON line orbset-export writes for the block
 };
 

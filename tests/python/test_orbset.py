@@ -170,3 +170,62 @@ def test_the_documented_example_runs():
                          check=True, capture_output=True, text=True).stdout
     assert "HOMO 2 LUMO 3" in out
     assert "NAPHTHALENE" in out
+
+
+def deck_route(tmp_path, smiles):
+    """orbset-deck's deck and map for the SMILES, then orbset-export's JSON."""
+    (tmp_path / "in.smi").write_text(smiles + " molecule\n")
+    subprocess.run([os.environ["ORBSET_DECK_EXE"], "-o", str(tmp_path / "d.dat"), "--map", str(tmp_path / "d.map"),
+                    str(tmp_path / "in.smi")], check=True, capture_output=True)
+    out = subprocess.run([os.environ["ORBSET_EXPORT_EXE"], "--map", str(tmp_path / "d.map"), "--json", "-",
+                          str(tmp_path / "d.dat")], check=True, capture_output=True, text=True).stdout
+    return [json.loads(line) for line in out.splitlines()]
+
+
+@pytest.mark.parametrize("smiles", ["c1ccncc1", "C=CC=O", "c1cc[nH]c1", "C=CC=CC=C.C=C"])
+def test_structures_solve_to_the_bits_of_the_deck_route(tmp_path, smiles):
+    records = deck_route(tmp_path, smiles)
+    systems = orbset.from_smiles(smiles)
+    assert len(systems) == len(records)
+    for system, record in zip(systems, records):
+        r = system.solve()
+        assert (r.order, r.electrons) == (record["order"], record["electrons"])
+        for key in ("energies", "coefficients", "bond_orders"):
+            np.testing.assert_array_equal(bits(getattr(r, key)), bits(record[key]), err_msg=key)
+        assert r.charges == record["charges"]
+        assert [c["type"] for c in record["centres"]] == system.types
+
+
+def test_an_rdkit_molecule_types_as_its_smiles():
+    from rdkit import Chem
+    mol = Chem.MolFromSmiles("O=Cc1ccccc1")
+    mol.SetProp("_Name", "benzaldehyde")
+    [a] = orbset.from_mol(mol)
+    [b] = orbset.from_smiles("O=Cc1ccccc1")
+    assert a.title == "benzaldehyde"
+    assert (a.types, a.atoms, a.electrons) == (b.types, b.atoms, b.electrons)
+    np.testing.assert_array_equal(a.h, b.h)
+    np.testing.assert_array_equal(bits(a.solve().energies), bits(b.solve().energies))
+    assert a.coordinates.shape == (8, 2)
+
+
+def test_c60_from_smiles_takes_the_general_solver():
+    c60 = ("c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10"
+           "c5c5c1c1c6c6c%11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41")
+    [system] = orbset.from_smiles(c60)
+    assert (system.n, system.electrons) == (60, 60)
+    r = system.solve()
+    assert r.solver == "general"
+    # Fivefold HOMO at (1 - √5)/2, threefold LUMO at +0.139.
+    np.testing.assert_allclose(r.energies[25:30], (1 - math.sqrt(5)) / 2, atol=1e-10)
+    np.testing.assert_allclose(r.energies[30:33], 0.13856, atol=1e-5)
+    assert (r.homo, r.lumo) == (30, 31)
+    assert r.electron_sum == pytest.approx(60, abs=1e-9)
+    assert np.count_nonzero(np.triu(r.bond_orders, 1)) == 90
+
+
+def test_structures_refused_with_their_reason():
+    for call in (lambda: orbset.from_smiles("C1CC"), lambda: orbset.from_smiles("C=C", params="no-such-set"),
+                 lambda: orbset.from_smiles("C=[Se]")):
+        with pytest.raises(ValueError):
+            call()
