@@ -38,24 +38,6 @@ int complain(const std::string& what) {
   return usage_status;
 }
 
-std::optional<param_set> load_params(const std::string& name, std::string& err) {
-  if (auto set = builtin_set(name.empty() ? default_set : name)) return set;
-  std::ifstream in(name, std::ios::binary);
-  if (!in || std::filesystem::is_directory(name)) {
-    err = "no parameter set '" + name + "': not a built-in set (streitwieser, van-catledge) and " +
-          "not a readable file";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    return parse_params(text.str(), name);
-  } catch (const param_error& e) {
-    err = e.what();
-    return std::nullopt;
-  }
-}
-
 // Shows how far a long run has got, on a terminal only, at most a few times
 // a second; erased before any other line is written.
 class progress {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -117,6 +119,24 @@ param_set parse_params(const std::string& text, const std::string& origin) {
   }
   if (set.types.empty()) fail(origin, line, "no atom type in the set");
   return set;
+}
+
+std::optional<param_set> load_params(const std::string& name, std::string& err) {
+  if (auto set = builtin_set(name.empty() ? default_set : name)) return set;
+  std::ifstream in(name, std::ios::binary);
+  if (!in || std::filesystem::is_directory(name)) {
+    err = "no parameter set '" + name + "': not a built-in set (streitwieser, van-catledge) and " +
+          "not a readable file";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return parse_params(text.str(), name);
+  } catch (const param_error& e) {
+    err = e.what();
+    return std::nullopt;
+  }
 }
 
 }  // namespace orbset::deck

@@ -53,6 +53,11 @@ param_set parse_params(const std::string& text, const std::string& origin);
 std::optional<param_set> builtin_set(const std::string& name);
 const char* builtin_text(const std::string& name);
 
+// The set a --params argument names: a built-in set, else a parameter
+// file; the default set for an empty name. Nothing, with err set, when it
+// is neither.
+std::optional<param_set> load_params(const std::string& name, std::string& err);
+
 // The name of the set used without --params.
 inline constexpr const char* default_set = "van-catledge";
 

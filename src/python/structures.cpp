@@ -4,9 +4,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "orbset/general.hpp"
 #include "params.hpp"
 #include "python/result.hpp"
+#include "systems.hpp"
 #include "typing.hpp"
 
 namespace orbset::python {
@@ -27,25 +26,10 @@ namespace {
 namespace py = pybind11;
 
 // One π system of a structure, typed and parameterised.
-struct pi_system_py {
-  std::string title, smiles;
-  deck::block b;
-  std::vector<std::string> elements;
-  std::vector<double> x, y;  // empty without 2D coordinates
+struct pi_system_py : deck::typed_system {
+  std::string smiles;
 
-  int n() const { return static_cast<int>(b.centres.size()); }
-
-  // Row by row, both triangles: h on the diagonal, k on the bonds.
-  std::vector<double> matrix() const {
-    const auto un = static_cast<std::size_t>(n());
-    std::vector<double> h(un * un, 0.0);
-    for (std::size_t i = 0; i < un; ++i) h[i * un + i] = b.centres[i].h;
-    for (const deck::pi_bond& bond : b.bonds) {
-      const auto i = static_cast<std::size_t>(bond.i), j = static_cast<std::size_t>(bond.j);
-      h[i * un + j] = h[j * un + i] = bond.k;
-    }
-    return h;
-  }
+  int n() const { return order(); }
 
   // The map line orbset-deck would write, for the exact solver's chemistry.
   exporter::map_record map() const {
@@ -72,44 +56,21 @@ struct pi_system_py {
   }
 };
 
-deck::param_set parameters(const std::string& params) {
-  if (auto set = deck::builtin_set(params)) return *set;
-  std::ifstream in(params);
-  if (!in) throw py::value_error("params: '" + params + "' is neither a built-in set (van-catledge, streitwieser) nor a readable file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  try {
-    return deck::parse_params(text.str(), params);
-  } catch (const deck::param_error& e) {
-    throw py::value_error(e.what());
-  }
-}
-
 std::vector<pi_system_py> systems_of(const deck::parsed& p, const std::string& name, const std::string& params,
                                      bool halogens, bool methyl) {
-  if (!p.ok) throw py::value_error(p.reason);
-  const deck::param_set set = parameters(params);
+  std::string err;
+  const std::optional<deck::param_set> set = deck::load_params(params, err);
+  if (!set) throw py::value_error(err);
   deck::typing_options opt;
   opt.halogens = halogens;
   opt.methyl = methyl;
-  const std::vector<deck::pi_system> found = deck::find_pi_systems(p.g, opt);
+  std::vector<deck::typed_system> found = deck::typed_systems(p, name, *set, opt, SIZE_MAX, err);
+  if (found.empty()) throw py::value_error(err);
   std::vector<pi_system_py> out;
-  const int count = static_cast<int>(found.size());
-  for (int i = 0; i < count; ++i) {
+  for (deck::typed_system& t : found) {
     pi_system_py s;
-    std::string reason;
-    if (!deck::make_block(p.g, found[static_cast<std::size_t>(i)], set, s.b, reason, SIZE_MAX))
-      throw py::value_error(reason);
-    s.title = deck::block_title(name.empty() ? p.g.smiles : name, i + 1, count);
+    static_cast<deck::typed_system&>(s) = std::move(t);
     s.smiles = p.g.smiles;
-    for (const deck::centre& c : s.b.centres) {
-      const deck::graph_atom& a = p.g.atoms[static_cast<std::size_t>(c.atom)];
-      s.elements.push_back(a.symbol);
-      if (p.g.has_coords) {
-        s.x.push_back(a.x);
-        s.y.push_back(a.y);
-      }
-    }
     out.push_back(std::move(s));
   }
   return out;
