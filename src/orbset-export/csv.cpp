@@ -47,7 +47,7 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
       element = map->centres[static_cast<std::size_t>(i)].element;
     const auto u = static_cast<std::size_t>(i);
     centres_ += b + "," + std::to_string(i + 1) + "," + csv_field(element) + "," +
-                shortest(r.bond_orders[i][i]) + "," + shortest(d.charges[u]) + "," +
+                shortest(r.bond_orders[i][i]) + "," + (d.charges[u] ? shortest(*d.charges[u]) : std::string()) + "," +
                 shortest(d.free_valence[u]) + "\n";
   }
   for (int i = 0; i < r.n; ++i)

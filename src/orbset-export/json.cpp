@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <iterator>
 
 namespace orbset::exporter {
@@ -13,7 +14,7 @@ const char* const record_keys[] = {
     "block", "title", "order", "electrons", "end", "reason", "flags",
     "energies", "occupations", "total_energy", "coefficients", "bond_orders",
     "populations", "electron_sum", "homo", "lumo", "somo", "gap",
-    "degenerate", "open_shell_degenerate", "charges", "free_valence",
+    "degenerate", "open_shell_degenerate", "charges", "charges_note", "free_valence",
     "populations_averaged", "charges_averaged", "bond_orders_averaged",
     "centres", "source",
 };
@@ -32,6 +33,12 @@ record reals(const float* x, int n) {
 }
 
 record reals(const std::vector<float>& x) { return reals(x.data(), static_cast<int>(x.size())); }
+
+record reals(const std::vector<std::optional<float>>& x) {
+  record a = record::array();
+  for (const auto& v : x) a.push_back(v ? real(*v) : record(nullptr));
+  return a;
+}
 
 record empty_record(int block) {
   record r = record::object();
@@ -181,6 +188,8 @@ record block_record(int block, const block_input& in, const block_result& r, con
   o["degenerate"] = d->degenerate;
   o["open_shell_degenerate"] = d->open_shell_degenerate;
   o["charges"] = reals(d->charges);
+  if (std::find(d->charges.begin(), d->charges.end(), std::nullopt) != d->charges.end())
+    o["charges_note"] = charges_unknown;
   o["free_valence"] = reals(d->free_valence);
   if (d->open_shell_degenerate) {
     o["populations_averaged"] = reals(d->populations_averaged);

@@ -392,7 +392,9 @@ double draw_charges(canvas& c, const block_input& in, const block_result& r, con
       const double score = clearance + (at_middle ? 0.0 : 0.3 * std::cos(a - out_angle));
       if (score > best_score + 1e-9) best_score = score, best = a;
     }
-    const double q = averaged ? d.charges_averaged[i] : d.charges[i];
+    const std::optional<float> known = averaged ? d.charges_averaged[i] : d.charges[i];
+    if (!known) continue;
+    const double q = *known;
     const std::string label = signed_num(std::fabs(q) < 5e-4 ? 0.0 : q, 3);
     // Far enough along that direction for the text's half width (sideways)
     // or half height (up or down) to clear the centre's circle.
