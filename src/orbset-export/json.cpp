@@ -78,6 +78,7 @@ record source_of(const map_record& m) {
 
 record centres_of(const map_record& m) {
   record a = record::array();
+  const auto references = m.references();
   int i = 0;
   for (const auto& c : m.centres) {
     record o = record::object();
@@ -86,6 +87,7 @@ record centres_of(const map_record& m) {
     o["element"] = c.element;
     o["type"] = c.type;
     o["electrons"] = c.electrons.value_or(1);
+    o["reference"] = optional_value(references[static_cast<std::size_t>(i - 1)]);
     a.push_back(o);
   }
   return a;
