@@ -143,6 +143,64 @@ TEST(ExportChemistry, BlocksAndNetChargesOfEachStructure) {
       }
 }
 
+// A partly filled degenerate level told one way in every field: the JSON's
+// averaged occupations spread the level's electrons evenly, the frontier
+// orbitals follow them, and orbitals.csv labels the same orbitals as the
+// JSON with the averaged occupation beside the program's own. Averaged
+// values are the textbook ones: cyclobutadiene's bond orders 1/2, the
+// cyclopentadienyl radical's (2 + 3 cos 72 deg)/5, every carbon neutral.
+TEST(ExportChemistry, OpenShellDegenerateLevelsAgreeEverywhere) {
+  struct open_case {
+    const char* smiles;
+    int n;
+    std::vector<double> occupations;
+    std::vector<int> somo;
+    int homo, lumo;
+    double bond_order;
+  };
+  const open_case open_cases[] = {
+      {"C1=CC=C1", 4, {2, 1, 1, 0}, {2, 3}, 3, 4, 0.5},
+      {"[CH]1C=CC=C1", 5, {2, 1.5, 1.5, 0, 0}, {2, 3}, 3, 4, (2 + 3 * std::cos(2 * M_PI / 5)) / 5},
+  };
+  for (const open_case& c : open_cases) {
+    SCOPED_TRACE(c.smiles);
+    workdir w;
+    w.write("in.smi", std::string(c.smiles) + " open\n");
+    ASSERT_EQ(run_in(w.path(), {ORBSET_DECK_EXE, "-o", "ORBSET.DAT", "-m", "in.map", "in.smi"}).status, 0);
+    ASSERT_EQ(run_in(w.path(), {ORBSET_EXE}).status, 0);
+    const ran ex = run_in(w.path(), {ORBSET_EXPORT_EXE, "--map", "in.map", "--json", "out.jsonl", "--csv", "tables"});
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    const json r = json::parse(w.read("out.jsonl"));
+    EXPECT_EQ(r["occupations_averaged"].get<std::vector<double>>(), c.occupations);
+    EXPECT_EQ(r["somo"].get<std::vector<int>>(), c.somo);
+    EXPECT_EQ(r["homo"], c.homo);
+    EXPECT_EQ(r["lumo"], c.lumo);
+    for (int i = 0; i < c.n; ++i) {
+      EXPECT_NEAR(r["charges_averaged"][i].get<double>(), 0, 4e-6);
+      EXPECT_NEAR(r["free_valence_averaged"][i].get<double>(), std::sqrt(3.0) - 2 * c.bond_order, 4e-6);
+    }
+    // orbitals.csv: orbital, occupation, occupation_averaged, label.
+    std::istringstream csv(w.read("tables/orbitals.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "block,title,orbital,energy,occupation,occupation_averaged,label");
+    for (int k = 1; std::getline(csv, line); ++k) {
+      SCOPED_TRACE(line);
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+      if (f.size() == 6) f.emplace_back();  // an empty label
+      ASSERT_EQ(f.size(), 7u);
+      const double occ = std::stod(f[5]);
+      EXPECT_EQ(occ, c.occupations[static_cast<std::size_t>(k - 1)]);
+      const bool somo = occ > 0 && occ < 2;
+      EXPECT_EQ(f[6].find("SOMO") != std::string::npos, somo);
+      EXPECT_EQ(f[6].find("HOMO") != std::string::npos, k == c.homo);
+      EXPECT_EQ(f[6].find("LUMO") != std::string::npos, k == c.lumo);
+    }
+  }
+}
+
 // Without a map a centre of h 0 is a carbon and counts from one electron;
 // a heteroatom's reference is unknown and its charge is left out, with the
 // reason beside the charges.

@@ -118,6 +118,8 @@ TEST(ExportDerive, PartlyFilledLevelAveragedAsTextbooksGiveIt) {
       const auto u = static_cast<std::size_t>(i);
       EXPECT_NEAR(d.populations_averaged[u], c.population, 2e-6);
       EXPECT_NEAR(d.charges_averaged[u].value(), 1 - c.population, 2e-6);
+      // Every centre of the ring bonded to two others by the same order.
+      EXPECT_NEAR(d.free_valence_averaged[u], std::sqrt(3.0) - 2 * c.bond_order, 4e-6);
       EXPECT_NEAR(d.bond_orders_averaged[u][static_cast<std::size_t>((i + 1) % c.n)], c.bond_order, 2e-6);
       EXPECT_NEAR(d.bond_orders_averaged[static_cast<std::size_t>((i + 1) % c.n)][u], c.bond_order, 2e-6);
       // Centres across the ring are not bonded and keep no value.

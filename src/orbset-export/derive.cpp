@@ -95,6 +95,12 @@ derived derive(const block_input& in, const block_result& r, const std::vector<s
       d.populations_averaged.push_back(pii);
       d.charges_averaged.push_back(charge(i, pii));
     }
+    for (int i = 0; i < n; ++i) {
+      double sum = 0;
+      for (int j = 0; j < n; ++j)
+        if (bonded(in, i, j)) sum += d.bond_orders_averaged[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      d.free_valence_averaged.push_back(static_cast<float>(std::sqrt(3.0) - sum));
+    }
   }
   return d;
 }

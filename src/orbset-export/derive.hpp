@@ -55,6 +55,7 @@ struct derived {
   std::vector<std::vector<float>> bond_orders_averaged;
   std::vector<float> populations_averaged;
   std::vector<std::optional<float>> charges_averaged;
+  std::vector<float> free_valence_averaged;  // sqrt(3) minus the averaged bond orders
 };
 
 // Whether the block's matrix bonds centres i and j (0-based, i != j): its

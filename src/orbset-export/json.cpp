@@ -12,10 +12,10 @@ namespace {
 // The keys of every record, in the order written.
 const char* const record_keys[] = {
     "block", "title", "order", "electrons", "end", "reason", "flags",
-    "energies", "occupations", "total_energy", "coefficients", "bond_orders",
+    "energies", "occupations", "occupations_averaged", "total_energy", "coefficients", "bond_orders",
     "populations", "electron_sum", "homo", "lumo", "somo", "gap",
     "degenerate", "open_shell_degenerate", "charges", "charges_note", "free_valence",
-    "populations_averaged", "charges_averaged", "bond_orders_averaged",
+    "populations_averaged", "charges_averaged", "free_valence_averaged", "bond_orders_averaged",
     "centres", "source",
 };
 
@@ -183,6 +183,7 @@ record block_record(int block, const block_input& in, const block_result& r, con
   o["electron_sum"] = real(r.electron_sum);
   if (!d) return o;
 
+  o["occupations_averaged"] = d->occupation_spread;
   o["homo"] = optional_value(d->homo);
   o["lumo"] = optional_value(d->lumo);
   o["somo"] = d->somo;
@@ -196,6 +197,7 @@ record block_record(int block, const block_input& in, const block_result& r, con
   if (d->open_shell_degenerate) {
     o["populations_averaged"] = reals(d->populations_averaged);
     o["charges_averaged"] = reals(d->charges_averaged);
+    o["free_valence_averaged"] = reals(d->free_valence_averaged);
     record a = record::array();
     for (const auto& row : d->bond_orders_averaged) a.push_back(reals(row));
     o["bond_orders_averaged"] = a;
