@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,6 +181,13 @@ TEST(Typing, SpellingsOfOneMoleculeGiveOneBlock) {
       {"c1ccncc1", "C1=CC=NC=C1", "C1C=CN=CC=1", "[cH]1[cH][cH]n[cH][cH]1"},
       {"Oc1ccccc1C=O", "OC1=CC=CC=C1C=O", "[H]OC1=C([H])C([H])=C([H])C([H])=C1C([H])=O"},
       {"c1cc[nH+]cc1", "C1=CC=[NH+]C=C1", "[H]c1c([H])c([H])[n+]([H])c([H])c1[H]"},
+      // Resonance forms of one ion: the charge on another atom, the same
+      // matrix and electrons.
+      {"C=C[O-]", "[CH2-]C=O"},
+      {"CC(=O)[O-]", "CC([O-])=O"},
+      {"[O-][N+](=O)c1ccccc1", "O=[N+]([O-])c1ccccc1"},
+      {"[O-]c1ccccc1", "O=C1C=CC=C[CH-]1"},
+      {"[CH2+]c1ccccc1", "C=C1C=CC=C[CH+]1"},
   };
   for (const auto& forms : spellings) {
     std::string first;
@@ -191,6 +199,35 @@ TEST(Typing, SpellingsOfOneMoleculeGiveOneBlock) {
       if (first.empty()) first = r.out;
       EXPECT_EQ(r.out, first);
     }
+  }
+}
+
+// The depiction in the map draws an sp centre straight: the angle at the
+// middle atom of C-C#N and of O=C=O is 180 degrees.
+TEST(Typing, SpCentresDrawnStraight) {
+  struct straight_case {
+    const char* smiles;
+    int a, b, c;  // atoms, b the sp centre
+  };
+  for (const straight_case& s : {straight_case{"C=CC#N", 1, 2, 3}, straight_case{"O=C=O", 0, 1, 2},
+                                 straight_case{"N#Cc1ccccc1", 0, 1, 2}}) {
+    SCOPED_TRACE(s.smiles);
+    workdir dir;
+    deck_run r = run_deck_tool(dir, {"--map", "map.jsonl"}, std::string(s.smiles) + " straight\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<int, std::pair<double, double>> xy;
+    for (const std::string& line : split_lines(dir.read("map.jsonl"))) {
+      const auto record = nlohmann::json::parse(line);
+      for (const auto& c : record["centres"])
+        xy[c["atom"].get<int>()] = {c["xy"][0].get<double>(), c["xy"][1].get<double>()};
+    }
+    const auto [ax, ay] = xy.at(s.a);
+    const auto [bx, by] = xy.at(s.b);
+    const auto [cx, cy] = xy.at(s.c);
+    const double cross = (ax - bx) * (cy - by) - (ay - by) * (cx - bx);
+    const double dot = (ax - bx) * (cx - bx) + (ay - by) * (cy - by);
+    EXPECT_NEAR(cross, 0, 1e-3);
+    EXPECT_LT(dot, 0);
   }
 }
 

@@ -104,10 +104,12 @@ int pi_charge(const std::string& type, const graph_atom& a) {
   return a.charge;
 }
 
-// An N+ bonded to an O- (nitro, N-oxide, nitrone, azoxy) is typed as the
+// An N+ bonded to one O- (nitro, N-oxide, nitrone, azoxy) is typed as the
 // group's neutral form N(:)-O(.): the N a two-electron centre, each O
 // bonded to it a one-electron O, so that the two oxygens of a nitro group,
-// one written N=O and one N-O-, are the same centre.
+// one written N=O and one N-O-, are the same centre. The neutral form moves
+// exactly one electron from the O- to the N; an N+ written with two O-
+// keeps its charged types, which count its electrons right.
 void type_n_oxides(const graph& g, const std::vector<std::vector<int>>& nbr, std::vector<std::string>& type) {
   auto is_o_minus = [&](int j) {
     const graph_atom& o = g.atoms[static_cast<std::size_t>(j)];
@@ -116,9 +118,9 @@ void type_n_oxides(const graph& g, const std::vector<std::vector<int>>& nbr, std
   for (std::size_t i = 0; i < g.atoms.size(); ++i) {
     const graph_atom& a = g.atoms[i];
     if (a.element != N || a.charge != 1 || type[i].empty()) continue;
-    if (std::none_of(nbr[i].begin(), nbr[i].end(), [&](int j) {
+    if (std::count_if(nbr[i].begin(), nbr[i].end(), [&](int j) {
           return is_o_minus(j) && !type[static_cast<std::size_t>(j)].empty();
-        }))
+        }) != 1)
       continue;
     type[i] = "Nx";
     for (int j : nbr[i]) {
