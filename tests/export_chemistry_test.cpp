@@ -168,7 +168,7 @@ TEST(ExportChemistry, OpenShellDegenerateLevelsAgreeEverywhere) {
     w.write("in.smi", std::string(c.smiles) + " open\n");
     ASSERT_EQ(run_in(w.path(), {ORBSET_DECK_EXE, "-o", "ORBSET.DAT", "-m", "in.map", "in.smi"}).status, 0);
     ASSERT_EQ(run_in(w.path(), {ORBSET_EXE}).status, 0);
-    const ran ex = run_in(w.path(), {ORBSET_EXPORT_EXE, "--map", "in.map", "--json", "out.jsonl", "--csv", "tables"});
+    const ran ex = run_in(w.path(), {ORBSET_EXPORT_EXE, "--map", "in.map", "--json", "out.jsonl", "--csv", "tables", "--svg", "pictures"});
     ASSERT_EQ(ex.status, 0) << ex.err;
     const json r = json::parse(w.read("out.jsonl"));
     EXPECT_EQ(r["occupations_averaged"].get<std::vector<double>>(), c.occupations);
@@ -179,6 +179,11 @@ TEST(ExportChemistry, OpenShellDegenerateLevelsAgreeEverywhere) {
       EXPECT_NEAR(r["charges_averaged"][i].get<double>(), 0, 4e-6);
       EXPECT_NEAR(r["free_valence_averaged"][i].get<double>(), std::sqrt(3.0) - 2 * c.bond_order, 4e-6);
     }
+    // The picture draws both orbitals of the half-filled pair, not one
+    // arbitrary mixture of them.
+    const std::string svg = w.read("pictures/001-open.svg");
+    EXPECT_NE(svg.find("SOMO level, \xCF\x88" "2"), std::string::npos);
+    EXPECT_NE(svg.find("SOMO level, \xCF\x88" "3"), std::string::npos);
     // orbitals.csv: orbital, occupation, occupation_averaged, label.
     std::istringstream csv(w.read("tables/orbitals.csv"));
     std::string line;
