@@ -15,3 +15,11 @@ if(TARGET orbset-deck)
   orbset_test(orbset_deck_params_test ${CMAKE_CURRENT_LIST_DIR}/orbset_deck_params_test.cpp)
   target_link_libraries(orbset_deck_params_test PRIVATE orbset_deck_lib)
 endif()
+
+# At most 1 % of the NCI first_5K molecules with a pi system skipped for a
+# missing parameter in the default set (bench/nci-coverage.md).
+if(TARGET orbset-deck AND ORBSET_RDKIT_DATA)
+  add_test(NAME nci_coverage
+           COMMAND sh ${PROJECT_SOURCE_DIR}/bench/nci-coverage.sh $<TARGET_FILE:orbset-deck>
+                   ${ORBSET_RDKIT_DATA}/Data/NCI/first_5K.smi)
+endif()

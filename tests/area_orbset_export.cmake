@@ -24,3 +24,14 @@ if(TARGET orbset-deck)
   target_compile_definitions(export_cli_test PRIVATE ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")
   add_dependencies(export_cli_test orbset-deck)
 endif()
+
+# Structures a chemist checks first (ions, cumulenes, B-N, the groups of
+# the built-in sets' extensions), from SMILES through orbset-deck, orbset
+# and orbset-export, against values computed independently.
+if(TARGET orbset-deck)
+  orbset_test(export_chemistry_test ${CMAKE_CURRENT_LIST_DIR}/export_chemistry_test.cpp)
+  target_link_libraries(export_chemistry_test PRIVATE orbset_export_support orbset_e2e)
+  target_compile_definitions(export_chemistry_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>"
+                                                           ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")
+  add_dependencies(export_chemistry_test orbset-export orbset-deck)
+endif()

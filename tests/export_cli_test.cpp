@@ -232,11 +232,12 @@ TEST(ExportCli, JsonReadByPythonEveryRecordEveryKey) {
   // drops fails the test.
   const ran py = python(w, "import json\n"
                            "keys = ['block', 'title', 'order', 'electrons', 'end', 'reason',\n"
-                           "        'flags', 'energies', 'occupations', 'total_energy',\n"
+                           "        'flags', 'energies', 'occupations', 'occupations_averaged',\n"
+                           "        'total_energy',\n"
                            "        'coefficients', 'bond_orders', 'populations', 'electron_sum',\n"
                            "        'homo', 'lumo', 'somo', 'gap', 'degenerate',\n"
                            "        'open_shell_degenerate', 'charges', 'free_valence',\n"
-                           "        'populations_averaged', 'charges_averaged',\n"
+                           "        'populations_averaged', 'charges_averaged', 'free_valence_averaged',\n"
                            "        'bond_orders_averaged', 'centres', 'source']\n"
                            "for line in open('out.jsonl', encoding='utf-8'):\n"
                            "    r = json.loads(line)\n"
@@ -266,8 +267,9 @@ TEST(ExportCli, JsonReadByPythonEveryRecordEveryKey) {
                             "    print(name, len(rows), sorted(rows[0].keys()))\n");
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "centres 5 ['block', 'centre', 'charge', 'element', 'free_valence', 'population']\n"
-            "bonds 3 ['block', 'bond_order', 'i', 'j']\n");
+            "centres 5 ['block', 'centre', 'charge', 'charge_averaged', 'element', 'free_valence', "
+            "'free_valence_averaged', 'population', 'population_averaged']\n"
+            "bonds 3 ['block', 'bond_order', 'bond_order_averaged', 'i', 'j']\n");
 }
 
 // Map centres at the corners of a regular polygon with unit sides, the

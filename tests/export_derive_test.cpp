@@ -117,7 +117,9 @@ TEST(ExportDerive, PartlyFilledLevelAveragedAsTextbooksGiveIt) {
     for (int i = 0; i < c.n; ++i) {
       const auto u = static_cast<std::size_t>(i);
       EXPECT_NEAR(d.populations_averaged[u], c.population, 2e-6);
-      EXPECT_NEAR(d.charges_averaged[u], 1 - c.population, 2e-6);
+      EXPECT_NEAR(d.charges_averaged[u].value(), 1 - c.population, 2e-6);
+      // Every centre of the ring bonded to two others by the same order.
+      EXPECT_NEAR(d.free_valence_averaged[u], std::sqrt(3.0) - 2 * c.bond_order, 4e-6);
       EXPECT_NEAR(d.bond_orders_averaged[u][static_cast<std::size_t>((i + 1) % c.n)], c.bond_order, 2e-6);
       EXPECT_NEAR(d.bond_orders_averaged[static_cast<std::size_t>((i + 1) % c.n)][u], c.bond_order, 2e-6);
       // Centres across the ring are not bonded and keep no value.
@@ -163,13 +165,13 @@ TEST(ExportDerive, ChargesFromElectronsBroughtAndFreeValence) {
                                 std::sqrt(3.0) - outer - inner, std::sqrt(3.0) - outer};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(d.free_valence[i], expected_fv[i], 2e-6);
-    EXPECT_NEAR(d.charges[i], 0.0, 2e-6);  // alternant: every population 1
+    EXPECT_NEAR(d.charges[i].value(), 0.0, 2e-6);  // alternant: every population 1
   }
   // A centre that brings two electrons (a pyrrole-type N) against the same
   // population: its charge is 2 - 1.
   const auto d2 = derive(in, r, {2});
-  EXPECT_NEAR(d2.charges[0], 1.0, 2e-6);
-  EXPECT_NEAR(d2.charges[1], 0.0, 2e-6);
+  EXPECT_NEAR(d2.charges[0].value(), 1.0, 2e-6);
+  EXPECT_NEAR(d2.charges[1].value(), 0.0, 2e-6);
 }
 
 }  // namespace

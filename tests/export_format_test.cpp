@@ -91,7 +91,7 @@ TEST(ExportFormat, MapReadTolerantly) {
   EXPECT_EQ(m[0].centres[0].atom, 4);
   EXPECT_EQ(m[0].centres[0].element, "N");
   EXPECT_EQ(m[0].centres[0].type, "N2");
-  EXPECT_EQ(m[0].brought(), std::vector<int>{2});
+  EXPECT_EQ(m[0].references(), std::vector<std::optional<int>>{2});
   EXPECT_TRUE(m[0].has_coordinates());
   EXPECT_EQ(m[0].electrons, 6);
   EXPECT_EQ(m[0].bonds.at(0).k, 0.8);
@@ -104,7 +104,7 @@ TEST(ExportFormat, MapReadTolerantly) {
   EXPECT_EQ(m[1].centres[0].x, 1.5);
   EXPECT_EQ(m[1].centres[0].y, -2.0);
   EXPECT_FALSE(m[1].has_coordinates());  // the second centre has none
-  EXPECT_EQ(m[1].brought(), (std::vector<int>{1, 1}));
+  EXPECT_EQ(m[1].references(), (std::vector<std::optional<int>>{1, 1}));
   EXPECT_EQ(m[1].bonds.at(0).j, 2);
   EXPECT_EQ(m[1].bonds.at(1).i, 2);
   EXPECT_EQ(m[1].bonds.at(1).k, 0.9);
@@ -128,7 +128,7 @@ TEST(ExportFormat, MapReadTolerantly) {
   EXPECT_EQ(big[0].electrons, -2147483647 - 1);
   ASSERT_EQ(big[0].centres.size(), 1u);
   EXPECT_EQ(big[0].centres[0].atom, std::nullopt);
-  EXPECT_EQ(big[0].brought(), std::vector<int>{1});
+  EXPECT_EQ(big[0].references(), std::vector<std::optional<int>>{std::nullopt});
   ASSERT_EQ(big[0].bonds.size(), 3u);
   EXPECT_EQ(big[0].bonds[0].i, 0);
   EXPECT_EQ(big[0].bonds[0].j, 2);

@@ -272,7 +272,7 @@ TEST(Cli, SdRecordsAndSeveralFilesInOrder) {
 TEST(Cli, ThreadsChangeNothingInTheOutput) {
   workdir dir;
   std::string smi;
-  const char* mix[] = {"c1ccncc1 a", "CCO b", "C1CC c", "[O-]c1ccccc1 d", "C=CC=O e", "Ic1ccccc1 f",
+  const char* mix[] = {"c1ccncc1 a", "CCO b", "C1CC c", "C=[As]c1ccccc1 d", "C=CC=O e", "Ic1ccccc1 f",
                        "c1ccc2ccccc2c1 g", "C=C.C=O h"};
   for (int rep = 0; rep < 200; ++rep)
     for (const char* m : mix) smi += std::string(m) + std::to_string(rep) + "\n";
@@ -281,7 +281,7 @@ TEST(Cli, ThreadsChangeNothingInTheOutput) {
   deck_run four = run_deck_tool(dir, {"--threads=4", "mix.smi", "--map", "four.jsonl"});
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(one.err.substr(one.err.rfind("orbset-deck: 1600")),
-            "orbset-deck: 1600 molecules read, 1000 blocks written, 800 skipped\n");
+            "orbset-deck: 1600 molecules read, 1200 blocks written, 600 skipped\n");
   EXPECT_EQ(four.status, one.status);
   EXPECT_EQ(four.out, one.out);
   EXPECT_EQ(four.err, one.err);

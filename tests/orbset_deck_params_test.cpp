@@ -73,8 +73,22 @@ TEST(BuiltinSets, TheTablesLandmarks) {
   auto v = builtin_set("van-catledge");
   ASSERT_TRUE(s && v);
   // The sheet's full Van-Catledge matrix: 13 types, 91 pairs, plus the four
-  // types added with Streitwieser's values and their pairs to carbon.
-  EXPECT_EQ(v->pairs().size(), 91u + 4u);
+  // types added with Streitwieser's values and their pairs to carbon, and
+  // Derflinger and Lischka's C-I.
+  EXPECT_EQ(v->pairs().size(), 91u + 4u + 1u);
+  EXPECT_EQ(v->k("C", "I"), 0.19);
+  EXPECT_EQ(s->k("C", "I"), 0.19);
+  // The anions take the pairs of the one-electron O and N; the nitro group
+  // in the Van-Catledge set its neutral form's N2-O1, in Streitwieser's
+  // Julg's N-O group.
+  EXPECT_EQ(v->k("C", "O-"), 1.06);
+  EXPECT_EQ(s->k("C", "N-"), 1.0);
+  EXPECT_EQ(v->k("Nx", "Ox"), 1.13);
+  EXPECT_EQ(v->k("C", "Nx"), 0.89);
+  EXPECT_EQ(s->k("Nx", "Ox"), 0.9);
+  EXPECT_EQ(s->k("C", "Nx"), 0.6);
+  EXPECT_EQ(s->type("Nx")->h, 1.7);
+  EXPECT_EQ(s->type("Ox")->h, 0.4);
   EXPECT_EQ(v->k("S1", "S2"), 0.58);
   EXPECT_EQ(v->k("Cl", "N2"), 0.80);
   EXPECT_FALSE(s->k("N1", "N1"));

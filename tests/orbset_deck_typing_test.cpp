@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ std::vector<double> numbers(const std::string& s) {
   return v;
 }
 
-// The Van-Catledge set with a value for the phenoxide O-, for the cases
-// that need one; its k is that of the hydroxyl O through "like".
+// The Van-Catledge set with the phenoxide O- given other values (those of
+// the hydroxyl O), to show that a user's set overrides the built-in one.
 void write_set_with_o_minus(const workdir& dir) {
   static const std::string van_catledge = [] {
     workdir scratch;
@@ -47,7 +48,10 @@ void write_set_with_o_minus(const workdir& dir) {
     EXPECT_EQ(r.status, 0);
     return r.out;
   }();
-  dir.write("o-minus.txt", van_catledge + "type O- 1.5 2 like O2\n");
+  std::string text = van_catledge;
+  const auto at = text.find("type O- ");
+  text.replace(at, text.find('\n', at) - at, "type O- 1.5 2 like O2");
+  dir.write("o-minus.txt", text);
 }
 
 const std::string ring7 = "1 1 1 1 1 1 1";
@@ -68,8 +72,7 @@ std::vector<typing_case> cases() {
       {"allyl anion", "C=C[CH2-]", {}, {{"C C C-", 4, -1, "1 1"}}},
       {"allyl radical", "C=C[CH2]", {}, {{"C C C", 3, 0, "1 1"}}},
       {"phenoxide", "[O-]c1ccccc1", {"--params", "o-minus.txt"}, {{"O- C C C C C C", 8, -1, "0.66 1 1 1 1 1 1"}}},
-      {"phenoxide without O-", "[O-]c1ccccc1", {}, {},
-       "no parameter for type O- (atom 0, O) in set van-catledge"},
+      {"phenoxide, built in", "[O-]c1ccccc1", {}, {{"O- C C C C C C", 8, -1, "1.06 1 1 1 1 1 1"}}},
       {"tropylium cyclopentadienide", "[cH+]1cccccc1.[cH-]1cccc1", {},
        {{"C+ C C C C C C", 6, 1, ring7}, {"C- C C C C", 6, -1, "1 1 1 1 1"}}},
       {"diphenylmethane", "c1ccccc1Cc1ccccc1", {},
@@ -80,7 +83,29 @@ std::vector<typing_case> cases() {
       {"acetone", "CC(C)=O", {}, {{"C O1", 2, 0, "1.06"}}},
       {"acetamide", "CC(=O)N", {}, {{"C O1 N2", 4, 0, "0.89 1.06"}}},
       {"thiourea", "NC(=S)N", {}, {{"N2 C S1 N2", 6, 0, "0.81 0.89 0.89"}}},
-      {"phenylboronic acid", "OB(O)c1ccccc1", {}, {{"B C C C C C C", 6, 0, "0.73 1 1 1 1 1 1"}}},
+      {"phenylboronic acid", "OB(O)c1ccccc1", {}, {{"O2 B O2 C C C C C C", 10, 0, "0.35 0.35 0.73 1 1 1 1 1 1"}}},
+      {"aminoborane", "BN", {}, {{"B N2", 2, 0, "0.53"}}},
+      {"aminoborane, streitwieser", "BN", {"--params", "streitwieser"}, {{"B N2", 2, 0, "0.8"}}},
+      {"borazine", "B1NBNBN1", {}, {{"B N2 B N2 B N2", 6, 0, "0.53 0.53 0.53 0.53 0.53 0.53"}}},
+      {"borane, no donor", "CB(C)C", {}, {}, "no pi centre"},
+      // Cumulated double bonds: the sp carbon is a centre of two systems at
+      // right angles.
+      {"allene", "C=C=C", {}, {{"C C", 2, 0, "1"}, {"C C", 2, 0, "1"}}},
+      {"vinylallene", "C=CC=C=C", {}, {{"C C C C", 4, 0, "1 1 1"}, {"C C", 2, 0, "1"}}},
+      {"butatriene", "C=C=C=C", {}, {{"C C C C", 4, 0, "1 1 1"}, {"C C", 2, 0, "1"}}},
+      {"ketene", "C=C=O", {}, {{"C C", 2, 0, "1"}, {"C O1", 2, 0, "1.06"}}},
+      {"carbon dioxide", "O=C=O", {}, {{"O1 C", 2, 0, "1.06"}, {"C O1", 2, 0, "1.06"}}},
+      {"phenyl isocyanate", "O=C=Nc1ccccc1", {},
+       {{"O1 C", 2, 0, "1.06"}, {"C N1 C C C C C C", 8, 0, "1.02 1.02 1 1 1 1 1 1"}}},
+      {"carbodiimide", "CN=C=NC", {}, {{"N1 C", 2, 0, "1.02"}, {"C N1", 2, 0, "1.02"}}},
+      // Groups held by the built-in sets' extensions: both nitro oxygens one
+      // type, the N-oxide as its neutral form, iodine.
+      {"nitrobenzene", "[O-][N+](=O)c1ccccc1", {}, {{"Ox Nx Ox C C C C C C", 10, 0, "0.89 1 1 1 1 1 1 1.13 1.13"}}},
+      {"nitrobenzene, streitwieser", "O=[N+]([O-])c1ccccc1", {"--params", "streitwieser"},
+       {{"Ox Nx Ox C C C C C C", 10, 0, "0.6 0.9 0.9 1 1 1 1 1 1"}}},
+      {"pyridine N-oxide", "[O-][n+]1ccccc1", {}, {{"Ox Nx C C C C C", 8, 0, "0.89 0.89 1 1 1 1 1.13"}}},
+      {"acetate", "CC(=O)[O-]", {}, {{"C O1 O-", 4, -1, "1.06 1.06"}}},
+      {"benzenediazonium", "N#[N+]c1ccccc1", {}, {{"N1 N+ C C C C C C", 8, 1, "1 1 1 1 1 1 1 1.09"}}},
       {"methyl phenyl sulfone", "CS(=O)(=O)c1ccccc1", {}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
       {"chlorobenzene", "Clc1ccccc1", {}, {{"Cl C C C C C C", 8, 0, "0.62 1 1 1 1 1 1"}}},
       {"chlorobenzene, no halogens", "Clc1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
@@ -94,7 +119,7 @@ std::vector<typing_case> cases() {
        {{"C C C C C C C C C C C C C C C C C C C C", 20, 0, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"}}},
       {"21 centres", "C=CC=CC=CC=CC=CC=CC=CC=CC=CC=C[CH2+]", {}, {},
        "a pi system of 21 centres (starting at atom 0), more than the 20 a block holds"},
-      {"iodobenzene", "Ic1ccccc1", {}, {}, "no parameter for type I (atom 0, I) in set van-catledge"},
+      {"iodobenzene", "Ic1ccccc1", {}, {{"I C C C C C C", 8, 0, "0.19 1 1 1 1 1 1"}}},
       {"iodobenzene, no halogens", "Ic1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
       {"ethanol", "CCO", {}, {}, "no pi centre"},
       {"unclosed ring", "C1CC", {}, {}, "invalid SMILES"},
@@ -156,6 +181,13 @@ TEST(Typing, SpellingsOfOneMoleculeGiveOneBlock) {
       {"c1ccncc1", "C1=CC=NC=C1", "C1C=CN=CC=1", "[cH]1[cH][cH]n[cH][cH]1"},
       {"Oc1ccccc1C=O", "OC1=CC=CC=C1C=O", "[H]OC1=C([H])C([H])=C([H])C([H])=C1C([H])=O"},
       {"c1cc[nH+]cc1", "C1=CC=[NH+]C=C1", "[H]c1c([H])c([H])[n+]([H])c([H])c1[H]"},
+      // Resonance forms of one ion: the charge on another atom, the same
+      // matrix and electrons.
+      {"C=C[O-]", "[CH2-]C=O"},
+      {"CC(=O)[O-]", "CC([O-])=O"},
+      {"[O-][N+](=O)c1ccccc1", "O=[N+]([O-])c1ccccc1"},
+      {"[O-]c1ccccc1", "O=C1C=CC=C[CH-]1"},
+      {"[CH2+]c1ccccc1", "C=C1C=CC=C[CH+]1"},
   };
   for (const auto& forms : spellings) {
     std::string first;
@@ -167,6 +199,35 @@ TEST(Typing, SpellingsOfOneMoleculeGiveOneBlock) {
       if (first.empty()) first = r.out;
       EXPECT_EQ(r.out, first);
     }
+  }
+}
+
+// The depiction in the map draws an sp centre straight: the angle at the
+// middle atom of C-C#N and of O=C=O is 180 degrees.
+TEST(Typing, SpCentresDrawnStraight) {
+  struct straight_case {
+    const char* smiles;
+    int a, b, c;  // atoms, b the sp centre
+  };
+  for (const straight_case& s : {straight_case{"C=CC#N", 1, 2, 3}, straight_case{"O=C=O", 0, 1, 2},
+                                 straight_case{"N#Cc1ccccc1", 0, 1, 2}}) {
+    SCOPED_TRACE(s.smiles);
+    workdir dir;
+    deck_run r = run_deck_tool(dir, {"--map", "map.jsonl"}, std::string(s.smiles) + " straight\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<int, std::pair<double, double>> xy;
+    for (const std::string& line : split_lines(dir.read("map.jsonl"))) {
+      const auto record = nlohmann::json::parse(line);
+      for (const auto& c : record["centres"])
+        xy[c["atom"].get<int>()] = {c["xy"][0].get<double>(), c["xy"][1].get<double>()};
+    }
+    const auto [ax, ay] = xy.at(s.a);
+    const auto [bx, by] = xy.at(s.b);
+    const auto [cx, cy] = xy.at(s.c);
+    const double cross = (ax - bx) * (cy - by) - (ay - by) * (cx - bx);
+    const double dot = (ax - bx) * (cx - bx) + (ay - by) * (cy - by);
+    EXPECT_NEAR(cross, 0, 1e-3);
+    EXPECT_LT(dot, 0);
   }
 }
 

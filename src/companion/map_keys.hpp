@@ -24,6 +24,8 @@ inline constexpr const char* atom = "atom";
 inline constexpr const char* element = "element";
 inline constexpr const char* type = "type";
 inline constexpr const char* electrons = "electrons";  // also the block's total
+// The electrons a centre's net pi charge is counted from.
+inline constexpr const char* reference = "reference";
 inline constexpr const char* h = "h";
 inline constexpr const char* xy = "xy";
 

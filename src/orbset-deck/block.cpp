@@ -20,7 +20,7 @@ bool make_block(const graph& g, const pi_system& s, const param_set& set, block&
                ", " + a.symbol + ") in set " + set.name;
       return false;
     }
-    out.centres.push_back({s.atoms[i], s.types[i], p->electrons, p->h});
+    out.centres.push_back({s.atoms[i], s.types[i], p->electrons, p->h, p->electrons + s.charges[i]});
     out.electrons += p->electrons;
     out.charge += a.charge;
   }

@@ -17,6 +17,10 @@ struct centre {
   std::string type;
   int electrons = 0;
   double h = 0;
+  // The electrons its net pi charge is counted from: those of the neutral
+  // atom it stands for (a carbon, whatever its formal charge, counts from
+  // one).
+  int reference = 0;
 };
 
 struct pi_bond {

@@ -27,6 +27,7 @@ void write_map_line(const origin& o, const graph& g, const std::string& title, i
     e[map_key::element] = a.symbol;
     e[map_key::type] = c.type;
     e[map_key::electrons] = c.electrons;
+    e[map_key::reference] = c.reference;
     e[map_key::h] = c.h;
     // Depiction coordinates to 1/10000 of a bond length: enough for a
     // picture, and short lines.

@@ -81,6 +81,8 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
     g.bonds.push_back(gb);
   }
   if (coords) {
+    // The depiction draws an atom straight only when it knows it is sp.
+    RDKit::MolOps::setHybridization(*mol);
     RDDepict::compute2DCoords(*mol);
     const RDKit::Conformer& conf = mol->getConformer();
     for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {

@@ -7,6 +7,22 @@
 // the carbonyl O, O2 the ether, furan or hydroxyl O, S1 the thiocarbonyl S,
 // S2 the thiophene or thioether S, P1/P2 likewise. C+ and C- are the
 // carbocation and carbanion centres, with the h of C and C's pairs.
+//
+// Groups no table of the two sets covers, treated alike in both:
+// - O-, N-, S- (phenoxide, enolate, carboxylate, amide and thiolate anions)
+//   take the values of the one-electron O, N, S of a double bond and bring
+//   two electrons. The tools that type the phenoxide O- at all give it the
+//   carbonyl O's values (pyphyschemtools' huckel.py; HLCI-style lone-pair
+//   typing); that choice also makes the two spellings of an enolate,
+//   C=C-O- and -C-C=O, and the two oxygens of a carboxylate the same
+//   centres. The one published O- value, Julg's carboxylate (C -0.7,
+//   O -0.6), makes O less electronegative than C and is not used.
+// - Nx, Ox: the N+ and the oxygens of a nitro group or an N-oxide, typed as
+//   the group's neutral form (N with a lone pair, two electrons; each O a
+//   one-electron O), so that both nitro oxygens are one centre.
+// - I: F. Derflinger and H. Lischka, Monatsh. Chem. 100 (1969) 1003, as
+//   tabulated on chemgapedia.de ("Tabelle der Heteroatomparameter"), the
+//   only set found with iodine: h 0.78, k(C-I) 0.19.
 
 #include "params.hpp"
 
@@ -38,6 +54,17 @@ type Cl   2    2
 type Br   1.5  2
 # Methyl group as a two-electron pseudo-heteroatom (heteroatom model).
 type Me   2    2
+# Anions on a pi atom: the values of O1 and N1 with two electrons (no value
+# in the book; the carbonyl-O choice of the tools that type O-).
+type O-   1    2   like O1
+type N-   0.5  2   like N1
+# Nitro group and N-oxide as their neutral form, with J. Julg's (Chimie
+# quantique, Dunod 1967) values for the N-O group of nitro compounds:
+# N 1.7, O 0.4, k(C-N) 0.6, k(N-O) 0.9, the only published set for it.
+type Nx   1.7  2
+type Ox   0.4  1
+# Iodine: Derflinger and Lischka (1969), the only set with iodine.
+type I    0.78 2
 pair C  C   1
 pair C  B   0.7
 pair B  N2  0.8
@@ -52,6 +79,9 @@ pair C  F   0.7
 pair C  Cl  0.4
 pair C  Br  0.3
 pair C  Me  0.7
+pair C  Nx  0.6
+pair Nx Ox  0.9
+pair C  I   0.19
 )";
 
 // F. A. Van-Catledge, "A Pariser-Parr-Pople-based set of Hueckel molecular
@@ -168,15 +198,29 @@ pair P2 Cl 0.55
 pair S1 Cl 0.52
 pair S2 Cl 0.59
 pair Cl Cl 0.68
-# Added with Streitwieser's values, bonded to C only.
-type N+   2     1
-type O+   2.5   1
+# Added with Streitwieser's values, bonded to C only. Toward another
+# heteroatom (diazonium N+=N, an N+ or O+ beside N or O) the charged N and
+# O take the k of the neutral one-electron N and O: no published value.
+type N+   2     1   like N1
+type O+   2.5   1   like O1
 type Br   1.5   2
 type Me   2     2
 pair C  N+ 1
 pair C  O+ 1
 pair C  Br 0.3
 pair C  Me 0.7
+# Anions on a pi atom: the values of O1, N1, S1 with two electrons (no
+# value in the paper; the carbonyl-O choice of the tools that type O-).
+type O-   0.97  2   like O1
+type N-   0.51  2   like N1
+type S-   0.46  2   like S1
+# Nitro group and N-oxide as their neutral form inside the set's own
+# table: the N an N2 (lone pair, two electrons), each O an O1.
+type Nx   1.37  2   like N2
+type Ox   0.97  1   like O1
+# Iodine: Derflinger and Lischka (1969), the only set with iodine.
+type I    0.78  2
+pair C  I  0.19
 )";
 
 }  // namespace

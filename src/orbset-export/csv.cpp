@@ -29,10 +29,14 @@ std::string orbital_label(const derived& d, int orbital) {
   return out;
 }
 
+// A value that may be unknown: empty when it is.
+static std::string known(const std::optional<float>& v) { return v ? shortest(*v) : std::string(); }
+
 csv_tables::csv_tables()
-    : orbitals_("block,title,orbital,energy,occupation,label\n"),
-      centres_("block,centre,element,population,charge,free_valence\n"),
-      bonds_("block,i,j,bond_order\n") {}
+    : orbitals_("block,title,orbital,energy,occupation,occupation_averaged,label\n"),
+      centres_("block,centre,element,population,charge,free_valence,population_averaged,"
+               "charge_averaged,free_valence_averaged\n"),
+      bonds_("block,i,j,bond_order,bond_order_averaged\n") {}
 
 void csv_tables::add(int block, const block_input& in, const block_result& r, const derived& d,
                      const map_record* map) {
@@ -40,21 +44,52 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
   const std::string title = csv_field(trimmed_title(in.title));
   for (int k = 0; k < r.n; ++k)
     orbitals_ += b + "," + title + "," + std::to_string(k + 1) + "," + shortest(r.energies[k]) +
-                 "," + std::to_string(r.occupation[k]) + "," + orbital_label(d, k + 1) + "\n";
+                 "," + std::to_string(r.occupation[k]) + "," +
+                 shortest(static_cast<float>(d.occupation_spread[static_cast<std::size_t>(k)])) + "," +
+                 orbital_label(d, k + 1) + "\n";
+  // The averaged columns are filled only for a block with a partly filled
+  // degenerate level; elsewhere they would repeat the plain ones.
+  const bool averaged = d.open_shell_degenerate;
   for (int i = 0; i < r.n; ++i) {
     std::string element;
     if (map && static_cast<std::size_t>(i) < map->centres.size())
       element = map->centres[static_cast<std::size_t>(i)].element;
     const auto u = static_cast<std::size_t>(i);
-    centres_ += b + "," + std::to_string(i + 1) + "," + csv_field(element) + "," +
-                shortest(r.bond_orders[i][i]) + "," + shortest(d.charges[u]) + "," +
-                shortest(d.free_valence[u]) + "\n";
+    std::string row = b;
+    row += ',';
+    row += std::to_string(i + 1);
+    row += ',';
+    row += csv_field(element);
+    row += ',';
+    row += shortest(r.bond_orders[i][i]);
+    row += ',';
+    row += known(d.charges[u]);
+    row += ',';
+    row += shortest(d.free_valence[u]);
+    row += ',';
+    if (averaged) row += shortest(d.populations_averaged[u]);
+    row += ',';
+    if (averaged) row += known(d.charges_averaged[u]);
+    row += ',';
+    if (averaged) row += shortest(d.free_valence_averaged[u]);
+    row += '\n';
+    centres_ += row;
   }
   for (int i = 0; i < r.n; ++i)
     for (int j = i + 1; j < r.n; ++j)
-      if (bonded(in, i, j))
-        bonds_ += b + "," + std::to_string(i + 1) + "," + std::to_string(j + 1) + "," +
-                  shortest(r.bond_orders[j][i]) + "\n";
+      if (bonded(in, i, j)) {
+        std::string row = b;
+        row += ',';
+        row += std::to_string(i + 1);
+        row += ',';
+        row += std::to_string(j + 1);
+        row += ',';
+        row += shortest(r.bond_orders[j][i]);
+        row += ',';
+        if (averaged) row += shortest(d.bond_orders_averaged[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]);
+        row += '\n';
+        bonds_ += row;
+      }
 }
 
 void csv_tables::write(const std::string& dir) const {

@@ -31,7 +31,7 @@ std::vector<std::vector<int>> levels(const block_result& r) {
 
 }  // namespace
 
-derived derive(const block_input& in, const block_result& r, const std::vector<int>& brought) {
+derived derive(const block_input& in, const block_result& r, const std::vector<std::optional<int>>& reference) {
   derived d;
   const int n = r.n;
   d.levels = levels(r);
@@ -56,12 +56,19 @@ derived derive(const block_input& in, const block_result& r, const std::vector<i
   }
   if (d.homo && d.lumo) d.gap = r.energies[*d.lumo - 1] - r.energies[*d.homo - 1];
 
-  auto electrons_of = [&](int i) {
-    return static_cast<std::size_t>(i) < brought.size() ? brought[static_cast<std::size_t>(i)] : 1;
+  auto reference_of = [&](int i) -> std::optional<int> {
+    if (static_cast<std::size_t>(i) < reference.size()) return reference[static_cast<std::size_t>(i)];
+    if (in.h[i][i] == 0.0f) return 1;
+    return std::nullopt;
+  };
+  auto charge = [&](int i, float population) -> std::optional<float> {
+    const auto e = reference_of(i);
+    if (!e) return std::nullopt;
+    return static_cast<float>(*e) - population;
   };
   for (int i = 0; i < n; ++i) {
     const float p = r.bond_orders[i][i];
-    d.charges.push_back(static_cast<float>(electrons_of(i)) - p);
+    d.charges.push_back(charge(i, p));
     double sum = 0;
     for (int j = 0; j < n; ++j)
       if (bonded(in, i, j)) sum += r.bond_orders[i][j];
@@ -86,7 +93,13 @@ derived derive(const block_input& in, const block_result& r, const std::vector<i
       }
       const float pii = d.bond_orders_averaged[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)];
       d.populations_averaged.push_back(pii);
-      d.charges_averaged.push_back(static_cast<float>(electrons_of(i)) - pii);
+      d.charges_averaged.push_back(charge(i, pii));
+    }
+    for (int i = 0; i < n; ++i) {
+      double sum = 0;
+      for (int j = 0; j < n; ++j)
+        if (bonded(in, i, j)) sum += d.bond_orders_averaged[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      d.free_valence_averaged.push_back(static_cast<float>(std::sqrt(3.0) - sum));
     }
   }
   return d;

@@ -20,6 +20,11 @@ namespace orbset::exporter {
 // form one group.
 inline constexpr double degenerate_tolerance = 1e-4;
 
+// Why a net charge is left out: said beside the charges wherever one is.
+inline constexpr const char* charges_unknown =
+    "no map: the reference electrons of a centre with h other than 0 (a heteroatom) are unknown, "
+    "so its net charge is left out";
+
 struct derived {
   // 1-based orbital indices. The HOMO is the highest orbital holding
   // electrons and the LUMO the lowest holding none, both judged with the
@@ -39,7 +44,9 @@ struct derived {
   // evenly over the group.
   std::vector<double> occupation_spread;
 
-  std::vector<float> charges;       // electrons brought minus population
+  // Net pi charge of each centre: its reference electrons minus its
+  // population; nothing where the reference is unknown.
+  std::vector<std::optional<float>> charges;
   std::vector<float> free_valence;  // sqrt(3) minus the bond orders to bonded centres
 
   // Set only when open_shell_degenerate: bond orders (bonded pairs and the
@@ -47,17 +54,20 @@ struct derived {
   // the spread occupation, their diagonal, and the charges from it.
   std::vector<std::vector<float>> bond_orders_averaged;
   std::vector<float> populations_averaged;
-  std::vector<float> charges_averaged;
+  std::vector<std::optional<float>> charges_averaged;
+  std::vector<float> free_valence_averaged;  // sqrt(3) minus the averaged bond orders
 };
 
 // Whether the block's matrix bonds centres i and j (0-based, i != j): its
 // lower-triangle element exceeds the bond threshold in magnitude.
 bool bonded(const block_input& in, int i, int j);
 
-// brought[i]: the pi electrons centre i + 1 brings, for the charges; a
-// shorter vector (no map) leaves 1 for the remaining centres. result must
-// have ended normally.
+// reference[i]: the electrons the net charge of centre i + 1 is counted
+// from (a carbon counts from one whatever its formal charge). Past the end
+// of a shorter vector (no map) a centre with h = 0 counts as a carbon, from
+// one electron, and any other centre's reference is unknown: its charge is
+// left out. result must have ended normally.
 derived derive(const block_input& in, const block_result& result,
-               const std::vector<int>& brought = {});
+               const std::vector<std::optional<int>>& reference = {});
 
 }  // namespace orbset::exporter

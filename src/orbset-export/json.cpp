@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <iterator>
 
 namespace orbset::exporter {
@@ -11,10 +12,10 @@ namespace {
 // The keys of every record, in the order written.
 const char* const record_keys[] = {
     "block", "title", "order", "electrons", "end", "reason", "flags",
-    "energies", "occupations", "total_energy", "coefficients", "bond_orders",
+    "energies", "occupations", "occupations_averaged", "total_energy", "coefficients", "bond_orders",
     "populations", "electron_sum", "homo", "lumo", "somo", "gap",
-    "degenerate", "open_shell_degenerate", "charges", "free_valence",
-    "populations_averaged", "charges_averaged", "bond_orders_averaged",
+    "degenerate", "open_shell_degenerate", "charges", "charges_note", "free_valence",
+    "populations_averaged", "charges_averaged", "free_valence_averaged", "bond_orders_averaged",
     "centres", "source",
 };
 
@@ -32,6 +33,12 @@ record reals(const float* x, int n) {
 }
 
 record reals(const std::vector<float>& x) { return reals(x.data(), static_cast<int>(x.size())); }
+
+record reals(const std::vector<std::optional<float>>& x) {
+  record a = record::array();
+  for (const auto& v : x) a.push_back(v ? real(*v) : record(nullptr));
+  return a;
+}
 
 record empty_record(int block) {
   record r = record::object();
@@ -71,6 +78,7 @@ record source_of(const map_record& m) {
 
 record centres_of(const map_record& m) {
   record a = record::array();
+  const auto references = m.references();
   int i = 0;
   for (const auto& c : m.centres) {
     record o = record::object();
@@ -79,6 +87,7 @@ record centres_of(const map_record& m) {
     o["element"] = c.element;
     o["type"] = c.type;
     o["electrons"] = c.electrons.value_or(1);
+    o["reference"] = optional_value(references[static_cast<std::size_t>(i - 1)]);
     a.push_back(o);
   }
   return a;
@@ -174,6 +183,7 @@ record block_record(int block, const block_input& in, const block_result& r, con
   o["electron_sum"] = real(r.electron_sum);
   if (!d) return o;
 
+  o["occupations_averaged"] = d->occupation_spread;
   o["homo"] = optional_value(d->homo);
   o["lumo"] = optional_value(d->lumo);
   o["somo"] = d->somo;
@@ -181,10 +191,13 @@ record block_record(int block, const block_input& in, const block_result& r, con
   o["degenerate"] = d->degenerate;
   o["open_shell_degenerate"] = d->open_shell_degenerate;
   o["charges"] = reals(d->charges);
+  if (std::find(d->charges.begin(), d->charges.end(), std::nullopt) != d->charges.end())
+    o["charges_note"] = charges_unknown;
   o["free_valence"] = reals(d->free_valence);
   if (d->open_shell_degenerate) {
     o["populations_averaged"] = reals(d->populations_averaged);
     o["charges_averaged"] = reals(d->charges_averaged);
+    o["free_valence_averaged"] = reals(d->free_valence_averaged);
     record a = record::array();
     for (const auto& row : d->bond_orders_averaged) a.push_back(reals(row));
     o["bond_orders_averaged"] = a;

@@ -146,7 +146,7 @@ int run(const options& o) {
       emit(block_record(block, in, r, nullptr, m));
       continue;
     }
-    const derived d = derive(in, r, m ? m->brought() : std::vector<int>{});
+    const derived d = derive(in, r, m ? m->references() : std::vector<std::optional<int>>{});
     emit(block_record(block, in, r, &d, m));
     if (o.csv) tables.add(block, in, r, d, m);
     if (o.svg) {

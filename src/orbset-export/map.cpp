@@ -19,9 +19,22 @@ bool map_record::has_coordinates() const {
   return true;
 }
 
-std::vector<int> map_record::brought() const {
-  std::vector<int> out;
-  for (const auto& c : centres) out.push_back(c.electrons.value_or(1));
+std::vector<std::optional<int>> map_record::references() const {
+  std::vector<std::optional<int>> out;
+  for (const auto& c : centres) {
+    if (c.reference) {
+      out.push_back(c.reference);
+      continue;
+    }
+    if (!c.electrons) {
+      out.push_back(c.element == "C" ? std::optional<int>(1) : std::nullopt);
+      continue;
+    }
+    int formal = 0;
+    if (!c.type.empty() && c.type.back() == '+') formal = 1;
+    if (!c.type.empty() && c.type.back() == '-') formal = -1;
+    out.push_back(*c.electrons + formal);
+  }
   return out;
 }
 
@@ -72,6 +85,7 @@ map_centre read_centre(const json& c) {
   m.element = text(c, {map_key::element, "symbol"}).value_or("");
   m.type = text(c, {map_key::type, "atom_type"}).value_or("");
   m.electrons = integer(c, {map_key::electrons, "pi_electrons", "n_pi", "npi"});
+  m.reference = integer(c, {map_key::reference});
   m.h = number(c, {map_key::h, "coulomb"});
   m.x = number(c, {"x"});
   m.y = number(c, {"y"});

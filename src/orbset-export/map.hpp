@@ -14,6 +14,7 @@ struct map_centre {
   std::optional<int> atom;   // the atom's index in the source structure
   std::string element, type;
   std::optional<int> electrons;  // pi electrons the centre brings
+  std::optional<int> reference;  // electrons its net charge is counted from
   std::optional<double> h;
   std::optional<double> x, y;    // 2D drawing coordinates
 };
@@ -33,8 +34,13 @@ struct map_record {
 
   // Every centre has both coordinates.
   bool has_coordinates() const;
-  // The pi electrons each centre brings, 1 where the map gives none.
-  std::vector<int> brought() const;
+  // The electrons each centre's net charge is counted from: the map's
+  // "reference"; else, for a map that has none, the electrons the centre
+  // brings, corrected by the formal charge a type named for it carries
+  // (C+ brings 0 and counts from 1, O- brings 2 and counts from 1);
+  // a carbon without either counts from one; nothing for any other centre
+  // that has neither.
+  std::vector<std::optional<int>> references() const;
 };
 
 // A map that cannot be read: where (file:line) and why.

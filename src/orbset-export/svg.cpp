@@ -392,7 +392,9 @@ double draw_charges(canvas& c, const block_input& in, const block_result& r, con
       const double score = clearance + (at_middle ? 0.0 : 0.3 * std::cos(a - out_angle));
       if (score > best_score + 1e-9) best_score = score, best = a;
     }
-    const double q = averaged ? d.charges_averaged[i] : d.charges[i];
+    const std::optional<float> known = averaged ? d.charges_averaged[i] : d.charges[i];
+    if (!known) continue;
+    const double q = *known;
     const std::string label = signed_num(std::fabs(q) < 5e-4 ? 0.0 : q, 3);
     // Far enough along that direction for the text's half width (sideways)
     // or half height (up or down) to clear the centre's circle.
@@ -513,8 +515,24 @@ std::string draw_block(int block, const block_input& in, const block_result& r, 
     const double charges_right = draw_charges(c, in, r, d, *map, v, x0, y0);
     const double y1 = y0 + v.h + heading_room + 16;
     double x = x0;
-    if (d.homo) x = draw_lobes(c, in, r, v, x, y1, *d.homo - 1, "HOMO") + 16;
-    if (d.lumo) draw_lobes(c, in, r, v, x, y1, *d.lumo - 1, "LUMO");
+    // A frontier orbital in a degenerate level is any mixture of the
+    // level's orbitals; every orbital of the level is drawn, so that the
+    // picture shows the level and not one arbitrary mixture.
+    auto frontier = [&](int orbital, const std::string& name) {
+      for (const auto& level : d.levels) {
+        if (std::find(level.begin(), level.end(), orbital) == level.end()) continue;
+        for (int k : level) {
+          std::string label = name;
+          if (level.size() > 1) {
+            label += " level, \xCF\x88";
+            label += std::to_string(k);
+          }
+          x = draw_lobes(c, in, r, v, x, y1, k - 1, label) + 16;
+        }
+      }
+    };
+    if (d.homo) frontier(*d.homo, d.somo.empty() ? "HOMO" : "SOMO");
+    if (d.lumo) frontier(*d.lumo, "LUMO");
     if (d.homo || d.lumo) {
       const double ly = y1 + v.h + heading_room + 18;
       c.text(x0, ly, "lobe area \xE2\x88\x9D c\xC2\xB2; red: c > 0, blue: c < 0", label_font,
