@@ -56,7 +56,7 @@ result::result(const block_input& in, const block_result& r, std::optional<expor
 }
 
 exporter::derived result::derived() const {
-  return map_ ? exporter::derive(in_, r_, map_->brought()) : exporter::derive(in_, r_);
+  return map_ ? exporter::derive(in_, r_, map_->references()) : exporter::derive(in_, r_);
 }
 
 std::string result::end() const { return end_name(r_.end); }

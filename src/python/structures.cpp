@@ -44,6 +44,7 @@ struct pi_system_py : deck::typed_system {
       c.element = elements[i];
       c.type = b.centres[i].type;
       c.electrons = b.centres[i].electrons;
+      c.reference = b.centres[i].reference;
       c.h = b.centres[i].h;
       if (!x.empty()) {
         c.x = x[i];
