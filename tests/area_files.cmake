@@ -5,3 +5,6 @@ target_link_libraries(file_faults_test PRIVATE orbset_e2e)
 
 orbset_test(run_ends_kept_test ${CMAKE_CURRENT_LIST_DIR}/run_ends_kept_test.cpp)
 target_link_libraries(run_ends_kept_test PRIVATE orbset_e2e)
+
+orbset_test(fifo_test ${CMAKE_CURRENT_LIST_DIR}/fifo_test.cpp)
+target_link_libraries(fifo_test PRIVATE orbset_e2e)

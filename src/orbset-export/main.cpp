@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/std_descriptors.hpp"
 #include "csv.hpp"
 #include "derive.hpp"
 #include "json.hpp"
@@ -163,6 +164,9 @@ int run(const options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With a standard descriptor closed, an output file would be opened in
+  // its place and receive the messages.
+  if (!orbset::keep_std_descriptors_open()) return status_fail;
   options o;
   if (auto done = parse(argc, argv, o)) return *done;
   try {
