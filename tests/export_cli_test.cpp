@@ -290,6 +290,35 @@ TEST(ExportCli, MapLinesMatchTheirBlocks) {
       << ex.err;
 }
 
+// Values without a finite number: a trap names its exception among the
+// flags, a value that is not finite is absent alike in JSON (null) and CSV
+// (an empty field), and no picture attribute holds inf or nan, even for map
+// coordinates whose spread overflows.
+TEST(ExportCli, NonFiniteValuesAndTraps) {
+  workdir w;
+  w.write("ORBSET.DAT", "T\n  1  2\n  inf\nTRAP\n  2  2\n   0.\n 1E30   0.\nETH\n  2  2\n   0.\n   1.   0.\n");
+  w.write("deck.map", "{}\n{}\n{\"centres\":[{\"element\":\"C\",\"xy\":[1e308,0]},"
+                      "{\"element\":\"C\",\"xy\":[-1e308,0]}]}\n");
+  const ran ex = export_in(w, {"--map", "deck.map", "--json", "out.jsonl", "--csv", "tables", "--svg", "pictures"});
+  ASSERT_EQ(ex.status, 0) << ex.err;
+  const auto r = json_lines(orbset::test::read_file(w.path() / "out.jsonl"));
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_TRUE(r[0]["energies"][0].is_null());
+  EXPECT_EQ(r[1]["end"], "trap");
+  EXPECT_EQ(r[1]["flags"], float_json::parse(R"(["overflow"])"));
+  const std::string orbitals = orbset::test::read_file(w.path() / "tables" / "orbitals.csv");
+  EXPECT_NE(orbitals.find("\n1,T,1,,2,HOMO\n"), std::string::npos) << orbitals;
+  EXPECT_EQ(orbitals.find("inf"), std::string::npos) << orbitals;
+  int pictures = 0;
+  for (const auto& e : fs::directory_iterator(w.path() / "pictures")) {
+    ++pictures;
+    const std::string svg = orbset::test::read_file(e.path());
+    for (const char* bad : {"=\"inf", "=\"-inf", "nan", "\"inf\""})
+      EXPECT_EQ(svg.find(bad), std::string::npos) << e.path() << " holds " << bad;
+  }
+  EXPECT_EQ(pictures, 2);  // the trap has no picture
+}
+
 // Runs a Python snippet in the test's directory; what it prints is the
 // verdict.
 ran python(const workdir& w, const std::string& code) {

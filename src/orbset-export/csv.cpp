@@ -1,6 +1,7 @@
 #include "csv.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "json.hpp"
 #include "output.hpp"
@@ -16,6 +17,14 @@ std::string csv_field(const std::string& s) {
   }
   return out + "\"";
 }
+
+namespace {
+
+// A number in a table: as in the JSON records, a value that is not finite
+// (which the JSON gives as null) is absent, an empty field.
+std::string number(float x) { return std::isfinite(x) ? shortest(x) : std::string(); }
+
+}  // namespace
 
 std::string orbital_label(const derived& d, int orbital) {
   std::string out;
@@ -39,7 +48,7 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
   const std::string b = std::to_string(block);
   const std::string title = csv_field(trimmed_title(in.title));
   for (int k = 0; k < r.n; ++k)
-    orbitals_ += b + "," + title + "," + std::to_string(k + 1) + "," + shortest(r.energies[k]) +
+    orbitals_ += b + "," + title + "," + std::to_string(k + 1) + "," + number(r.energies[k]) +
                  "," + std::to_string(r.occupation[k]) + "," + orbital_label(d, k + 1) + "\n";
   for (int i = 0; i < r.n; ++i) {
     std::string element;
@@ -47,14 +56,14 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
       element = map->centres[static_cast<std::size_t>(i)].element;
     const auto u = static_cast<std::size_t>(i);
     centres_ += b + "," + std::to_string(i + 1) + "," + csv_field(element) + "," +
-                shortest(r.bond_orders[i][i]) + "," + shortest(d.charges[u]) + "," +
-                shortest(d.free_valence[u]) + "\n";
+                number(r.bond_orders[i][i]) + "," + number(d.charges[u]) + "," +
+                number(d.free_valence[u]) + "\n";
   }
   for (int i = 0; i < r.n; ++i)
     for (int j = i + 1; j < r.n; ++j)
       if (bonded(in, i, j))
         bonds_ += b + "," + std::to_string(i + 1) + "," + std::to_string(j + 1) + "," +
-                  shortest(r.bond_orders[j][i]) + "\n";
+                  number(r.bond_orders[j][i]) + "\n";
 }
 
 void csv_tables::write(const std::string& dir) const {
