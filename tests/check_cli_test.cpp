@@ -78,6 +78,25 @@ TEST(CheckCli, LongDeckReadCardByCard) {
             std::string::npos);
 }
 
+// A 100 MB card without a line end, through a pipe, under a 40 MB limit of
+// address space: read past in bounded memory, then the deck's end reported.
+TEST(CheckCli, EndlessCardInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  orbset::test::workdir w;
+  orbset::test::command c;
+  c.argv = {"/bin/sh", "-c",
+            "head -c 100000000 /dev/zero | tr '\\0' X | { ulimit -v 40000; exec \"$0\" /dev/stdin; }",
+            ORBSET_CHECK_EXE};
+  c.dir = w.path();
+  const ran r = orbset::test::run_program(c);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out.rfind("/dev/stdin:2:1: error: end of file where the order card belongs", 0), 0u)
+      << r.out.substr(0, 200);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CheckCli, MissingDeckIsNeitherCreatedNorClean) {
   orbset::test::workdir w;
   const ran r = check(w, {});
