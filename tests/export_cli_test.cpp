@@ -307,7 +307,8 @@ TEST(ExportCli, NonFiniteValuesAndTraps) {
   EXPECT_EQ(r[1]["end"], "trap");
   EXPECT_EQ(r[1]["flags"], float_json::parse(R"(["overflow"])"));
   const std::string orbitals = orbset::test::read_file(w.path() / "tables" / "orbitals.csv");
-  EXPECT_NE(orbitals.find("\n1,T,1,,2,HOMO\n"), std::string::npos) << orbitals;
+  // energy empty (not finite), occupation 2, averaged occupation 2, label
+  EXPECT_NE(orbitals.find("\n1,T,1,,2,2,HOMO\n"), std::string::npos) << orbitals;
   EXPECT_EQ(orbitals.find("inf"), std::string::npos) << orbitals;
   int pictures = 0;
   for (const auto& e : fs::directory_iterator(w.path() / "pictures")) {
