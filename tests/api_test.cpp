@@ -141,13 +141,15 @@ TEST(Api, TrapEndsTheBlockOnly) {
   struct {
     float off;  // the off-diagonal element of two centres
     const char* words;
-  } traps[] = {{1.0E30f, "overflow"}, {1.0E-30f, "underflow"}};
+    unsigned flag;  // the exception that traps, among the flags
+  } traps[] = {{1.0E30f, "overflow", orbset::flag_overflow}, {1.0E-30f, "underflow", orbset::flag_underflow}};
   for (const auto& t : traps) {
     block_input b = chain(2, 2);
     b.h[1][0] = t.off;
     const block_result r = orbset::solve(b);
     EXPECT_EQ(r.end, block_end::trap);
     EXPECT_NE(r.reason.find(t.words), std::string::npos) << r.reason;
+    EXPECT_TRUE(r.flags & t.flag) << r.flags;
     EXPECT_EQ(x87cw(), cw);
     EXPECT_EQ(mxcsr() & ~0x3Fu, mx);
     const block_result ok = orbset::solve(chain(6, 6, true));

@@ -57,6 +57,46 @@ TEST(CheckCli, StatusOfEachVerdictAndDefaultDeck) {
   EXPECT_FALSE(w.exists("ORBSET.OUT"));
 }
 
+// The deck is read as its cards are taken: places stay right across the
+// reads of a long deck, and a card far longer than any card is shown only
+// as far as its first 4096 bytes.
+TEST(CheckCli, LongDeckReadCardByCard) {
+  orbset::test::workdir w;
+  const std::string ethylene = "ETHYLENE\n  2  2\n   0.\n   1.   0.\n";
+  std::string deck = "LONG\n  2  2" + std::string(100000, 'X') + "\n   0.\n   1.   0.\n";
+  for (int b = 0; b < 5000; ++b) deck += ethylene;
+  deck += "LAST\n  2  2\n   0.\n  1 0   0.\n";
+  w.write("long.dat", deck);
+  const ran r = check(w, {"long.dat"});
+  EXPECT_EQ(r.status, 1);
+  const std::string first = "long.dat:2:7: warning: text beyond column 6 of the order card is not read";
+  ASSERT_EQ(r.out.rfind(first, 0), 0u) << r.out.substr(0, 200);
+  const std::size_t card = r.out.find('\n') + 1;
+  EXPECT_EQ(r.out.substr(card, r.out.find('\n', card) - card), "   2  2" + std::string(4090, 'X'));
+  // Four lines to a block: the last block's matrix card 2 is line 20008.
+  EXPECT_NE(r.out.find("long.dat:20008:1: warning: read as 10: blanks inside a field are ignored"),
+            std::string::npos);
+}
+
+// A 100 MB card without a line end, through a pipe, under a 40 MB limit of
+// address space: read past in bounded memory, then the deck's end reported.
+TEST(CheckCli, EndlessCardInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  orbset::test::workdir w;
+  orbset::test::command c;
+  c.argv = {"/bin/sh", "-c",
+            "head -c 100000000 /dev/zero | tr '\\0' X | { ulimit -v 40000; exec \"$0\" /dev/stdin; }",
+            ORBSET_CHECK_EXE};
+  c.dir = w.path();
+  const ran r = orbset::test::run_program(c);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out.rfind("/dev/stdin:2:1: error: end of file where the order card belongs", 0), 0u)
+      << r.out.substr(0, 200);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CheckCli, MissingDeckIsNeitherCreatedNorClean) {
   orbset::test::workdir w;
   const ran r = check(w, {});

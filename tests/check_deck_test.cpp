@@ -85,10 +85,11 @@ orbset::test::result agrees(const std::string& name, const std::string& deck) {
 
 // Decks of the corpus that run normally but hold a likely mistake on
 // purpose: text past the last field, a number run across a field boundary,
-// an order of 0 or below with cards after it, INF and NAN in the matrix.
+// an order of 0 or below with cards after it, INF and NAN in the matrix,
+// digits joined across blanks, a last card cut short by the end of the file.
 const std::set<std::string> mistaken_on_purpose = {
-    "exponents.dat", "lone_cr_beyond_fields.dat", "long_row_lines.dat", "n_zero_ends.dat", "negative_n.dat",
-    "word_forms.dat"};
+    "blanks_in_fields.dat", "eof_mid_card.dat", "exponents.dat", "lone_cr_beyond_fields.dat",
+    "long_row_lines.dat", "n_zero_ends.dat", "negative_n.dat", "word_forms.dat"};
 
 TEST(CheckAgreesWithRun, CorpusAndExamples) {
   int decks = 0;
@@ -163,6 +164,13 @@ const std::vector<mistake> mistakes = {
     {"six-column echo copied from a report", "T\n  2  2\n   0.00\n   0.80  0.00\n", severity::warning, 4, 1,
      {"six-column", "800"}},
     {"value joined across blanks", "T\n  2  2\n   0.\n   1. 8 00\n", severity::warning, 4, 6, {"read as 800"}},
+    {"bond typed with a blank inside", "T\n  2  2\n   0.\n  1 0   0.\n", severity::warning, 4, 1, {"read as 10"}},
+    {"order and electrons typed as free format", "T\n2 2\n", severity::error, 2, 1,
+     {"\"2 2\" is read as 22", "fixed columns", "columns 4-6"}},
+    {"last card cut before its fields", "T\n  2  2\n   0.\n   1.", severity::warning, 4, 6,
+     {"ends inside matrix card 2", "cut short"}},
+    {"last field cut by the end of the file", "T\n  3  3\n   0.\n   1.   0.\n   0.   1.   0", severity::warning,
+     5, 15, {"ends inside matrix card 3"}},
     {"centres not connected", "T\n  4  4\n   0.\n   1.   0.\n   0.   0.   0.\n   0.   0.   1.   0.\n",
      severity::warning, 2, 1, {"not all connected", "centres 3, 4"}},
     {"bond below the threshold", "T\n  2  2\n   0.\n1.E-4   0.\n", severity::warning, 2, 1, {"not all connected"}},
@@ -197,6 +205,7 @@ TEST(CheckAgreesWithRun, ReadingRulesGiveNoWarning) {
       {"no final line end", "T\n  2  2\n   0.\n   1.   0."},
       {"commas", "T\n2,2\n0.\n1.,0.\n"},
       {"short cards", "T\n  2  2\n   0.\n   1.\n"},
+      {"a blank before the point", "T\n  2  2\n   0.\n  1 .   0.\n"},
       {"two blank lines at the end", "T\n  2  2\n   0.\n   1.   0.\n\n\n"},
       {"order 0 at the end", "T\n  2  2\n   0.\n   1.   0.\nEND\n  0\n"},
       {"full-width fields side by side", "T\n  2  2\n0.250\n1.0000.250\n"},

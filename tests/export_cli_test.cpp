@@ -206,7 +206,119 @@ TEST(ExportCli, DeckFromOrbsetDeckWithItsMap) {
   ASSERT_EQ(svg.status, 0) << svg.err;
   EXPECT_NE(orbset::test::read_file(w.path() / "pictures" / "002-pyrrole.svg").find("class=\"lobe\""), std::string::npos);
 }
+
+// A map made for another deck: pentadienyl cation's map read with furan's
+// deck, both from orbset-deck, is refused before anything is written.
+TEST(ExportCli, MapOfAnotherDeckRefused) {
+  workdir w;
+  w.write("furan.smi", "c1ccoc1 furan\n");
+  w.write("cation.smi", "[CH2+]C=CC=C pentadienyl\n");
+  for (const char* m : {"furan", "cation"}) {
+    const ran deck = run_in(w.path(), {ORBSET_DECK_EXE, "-o", std::string(m) + ".dat", "-m",
+                                       std::string(m) + ".map", std::string(m) + ".smi"});
+    ASSERT_EQ(deck.status, 0) << deck.err;
+  }
+  EXPECT_EQ(export_in(w, {"--map", "furan.map", "--json", "out.jsonl", "furan.dat"}).status, 0);
+  fs::remove(w.path() / "out.jsonl");
+  const ran ex = export_in(w, {"--map", "cation.map", "--json", "out.jsonl", "furan.dat"});
+  EXPECT_EQ(ex.status, 2);
+  EXPECT_EQ(ex.err.rfind("orbset-export: cation.map:1: error: the map does not belong to the deck: its line for "
+                         "block 1 (furan.dat, line 1) does not match: ",
+                         0),
+            0u)
+      << ex.err;
+  EXPECT_FALSE(fs::exists(w.path() / "out.jsonl"));
+}
 #endif
+
+// Each map line is checked against its block on what it gives: title,
+// order, centre count, electrons and matrix digest; a line without the
+// newer keys is used where the rest agrees.
+TEST(ExportCli, MapLinesMatchTheirBlocks) {
+  const std::string ethylene = "ETHYLENE\n  2  2\n   0.\n   1.   0.\n";
+  // FNV-1a 64 of the order 2 and the floats 0, 1, 0 as little-endian bytes,
+  // worked out apart from the program (Python's struct and a loop).
+  const std::string digest = "fnv1a64:1adc6f4548ac78f6";
+  const std::string centres = R"("centres":[{"element":"C"},{"element":"C"}])";
+  const std::string full = R"({"title":"ETHYLENE","order":2,"digest":")" + digest + "\"," + centres +
+                           R"(,"electrons":2})";
+  const struct {
+    const char* name;
+    std::string deck, map;
+    int status;
+    const char* words;  // in the refusal
+  } cases[] = {
+      {"every key agrees", ethylene, full, 0, ""},
+      {"an older line: centres and electrons", ethylene, "{" + centres + R"(,"electrons":2})", 0, ""},
+      {"hand-written: title, order and electrons", ethylene,
+       R"({"title":"ETHYLENE  ","order":2,"pi_electrons":2,)" + centres + "}", 0, ""},
+      {"another title", ethylene, R"({"title":"PROPENE","order":2})", 2,
+       "its title \"PROPENE\" is not the block's \"ETHYLENE\""},
+      {"another order", ethylene, R"({"order":3})", 2, "it gives order 3 for a block of order 2"},
+      {"more centres", ethylene, R"({"centres":[{},{},{}]})", 2, "it gives 3 centres for a block of order 2"},
+      {"other electrons", ethylene, R"({"electrons":4})", 2, "it gives 4 electrons for a block of 2"},
+      {"same title and counts, another matrix", "ETHYLENE\n  2  2\n   0.\n  0.8   0.\n", full, 2,
+       "its matrix digest fnv1a64:1adc6f4548ac78f6 is not the block's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    workdir w;
+    w.write("ORBSET.DAT", c.deck);
+    w.write("deck.map", c.map + "\n");
+    const ran ex = export_in(w, {"--map", "deck.map"});
+    EXPECT_EQ(ex.status, c.status) << ex.err;
+    if (c.status == 0) {
+      EXPECT_EQ(ex.err, "");
+    } else {
+      EXPECT_NE(ex.err.find("deck.map:1: error: the map does not belong to the deck: its line for block 1 "
+                            "(ORBSET.DAT, line 1) does not match: " +
+                            std::string(c.words)),
+                std::string::npos)
+          << ex.err;
+      EXPECT_EQ(ex.out, "");
+    }
+  }
+  // The second block's line is the one that disagrees: the message names it.
+  workdir w;
+  w.write("ORBSET.DAT", ethylene + ethylene);
+  w.write("deck.map", full + "\n\n" + R"({"electrons":3})" + "\n");
+  const ran ex = export_in(w, {"--map", "deck.map"});
+  EXPECT_EQ(ex.status, 2);
+  EXPECT_NE(ex.err.find("deck.map:3: error: the map does not belong to the deck: its line for block 2 (ORBSET.DAT, "
+                        "line 5) does not match: it gives 3 electrons for a block of 2"),
+            std::string::npos)
+      << ex.err;
+}
+
+// Values without a finite number: a trap names its exception among the
+// flags, a value that is not finite is absent alike in JSON (null) and CSV
+// (an empty field), and no picture attribute holds inf or nan, even for map
+// coordinates whose spread overflows.
+TEST(ExportCli, NonFiniteValuesAndTraps) {
+  workdir w;
+  w.write("ORBSET.DAT", "T\n  1  2\n  inf\nTRAP\n  2  2\n   0.\n 1E30   0.\nETH\n  2  2\n   0.\n   1.   0.\n");
+  w.write("deck.map", "{}\n{}\n{\"centres\":[{\"element\":\"C\",\"xy\":[1e308,0]},"
+                      "{\"element\":\"C\",\"xy\":[-1e308,0]}]}\n");
+  const ran ex = export_in(w, {"--map", "deck.map", "--json", "out.jsonl", "--csv", "tables", "--svg", "pictures"});
+  ASSERT_EQ(ex.status, 0) << ex.err;
+  const auto r = json_lines(orbset::test::read_file(w.path() / "out.jsonl"));
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_TRUE(r[0]["energies"][0].is_null());
+  EXPECT_EQ(r[1]["end"], "trap");
+  EXPECT_EQ(r[1]["flags"], float_json::parse(R"(["overflow"])"));
+  const std::string orbitals = orbset::test::read_file(w.path() / "tables" / "orbitals.csv");
+  // energy empty (not finite), occupation 2, averaged occupation 2, label
+  EXPECT_NE(orbitals.find("\n1,T,1,,2,2,HOMO\n"), std::string::npos) << orbitals;
+  EXPECT_EQ(orbitals.find("inf"), std::string::npos) << orbitals;
+  int pictures = 0;
+  for (const auto& e : fs::directory_iterator(w.path() / "pictures")) {
+    ++pictures;
+    const std::string svg = orbset::test::read_file(e.path());
+    for (const char* bad : {"=\"inf", "=\"-inf", "nan", "\"inf\""})
+      EXPECT_EQ(svg.find(bad), std::string::npos) << e.path() << " holds " << bad;
+  }
+  EXPECT_EQ(pictures, 2);  // the trap has no picture
+}
 
 // Runs a Python snippet in the test's directory; what it prints is the
 // verdict.
@@ -475,7 +587,9 @@ TEST(ExportCli, CommandLineAndFileErrors) {
       {{"ORBSET.DAT", "other.dat"}, 2, "more than one deck given: 'other.dat'", ""},
       {{"missing.dat"}, 2, "orbset-export: missing.dat: error: File 'missing.dat' does not exist", ""},
       {{"--map", "missing.map"}, 2, "missing.map: error: cannot open the map", ""},
-      {{"--map", "bad.map"}, 2, "bad.map:2: error: not a JSON object on one line", ""},
+      // The map is read in step with the deck: its broken line after the
+      // last block's is found once that block has gone to standard output.
+      {{"--map", "bad.map"}, 2, "bad.map:2: error: not a JSON object on one line", "{\"block\":1,"},
       {{"--json", "no-such-dir/out.jsonl"}, 2, "no-such-dir/out.jsonl: error: cannot create the file", ""},
       // The picture directory is a file: nothing is written, not even the
       // JSON file that was begun first.

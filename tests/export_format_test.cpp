@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -109,10 +110,20 @@ TEST(ExportFormat, MapReadTolerantly) {
   EXPECT_EQ(m[1].bonds.at(1).i, 2);
   EXPECT_EQ(m[1].bonds.at(1).k, 0.9);
 
-  // Records are found by their block key first, else by position.
-  EXPECT_EQ(find_record(m, 1), &m[0]);
-  EXPECT_EQ(find_record(m, 7), &m[1]);
-  EXPECT_EQ(find_record(m, 2), nullptr);
+  // Read in step with the deck, records are found by their block key, else
+  // by position; a record for a later block waits for it.
+  std::istringstream in(text);
+  map_reader reader(in, "t.map");
+  const map_record* r = reader.record_for(1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->name, "pyrrole");
+  EXPECT_EQ(r->map_line, 1);
+  EXPECT_EQ(reader.record_for(2), nullptr);
+  r = reader.record_for(7);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->name, "x");
+  EXPECT_EQ(r->map_line, 3);
+  EXPECT_EQ(reader.record_for(8), nullptr);
 
   // Whole numbers beyond an int are read as absent, and those within it
   // cut toward zero.

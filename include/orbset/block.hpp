@@ -49,7 +49,8 @@ enum block_flag : unsigned {
 struct block_result {
   block_end end = block_end::normal;
   std::string reason;  // in words, for refused and trap; empty otherwise
-  unsigned flags = 0;  // block_flag bits raised while computing (inexact left out)
+  unsigned flags = 0;  // block_flag bits raised while computing (inexact left out); for a
+                       // trap, the flag of the exception that trapped among them
 
   int n = 0, ne = 0;
   // Orbital energies in units of beta with alpha = 0 (the negated

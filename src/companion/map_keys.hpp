@@ -11,7 +11,11 @@ inline constexpr const char* line = "line";
 inline constexpr const char* record = "record";  // the SD record, for an SD file
 inline constexpr const char* name = "name";
 inline constexpr const char* smiles = "smiles";
-inline constexpr const char* title = "title";
+inline constexpr const char* title = "title";  // the block's title card, as written
+// What ties the line to its deck block, beside the title and the block's
+// electrons: the order and the digest of the matrix (matrix_digest.hpp).
+inline constexpr const char* order = "order";
+inline constexpr const char* digest = "digest";
 inline constexpr const char* system = "system";    // which pi system of the molecule
 inline constexpr const char* systems = "systems";  // of how many
 // Read only: a map written by hand may number its blocks; orbset-deck's

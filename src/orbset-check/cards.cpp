@@ -1,33 +1,77 @@
 #include "orbset-check/cards.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace orbset::check {
+
+namespace {
+
+constexpr std::size_t chunk = 1 << 16;
+
+}  // namespace
+
+void cards::drop_before(std::size_t keep) {
+  // Bytes before the card being read are never looked at again; they are
+  // dropped once there are enough of them to make moving the rest cheap.
+  if (keep < chunk) return;
+  buf_.erase(0, keep);
+  pos_ -= keep;
+  start_ -= keep;
+}
+
+bool cards::have(std::size_t k) {
+  while (pos_ + k >= buf_.size()) {
+    if (eof_) return false;
+    drop_before(start_ < pos_ ? start_ : pos_);
+    const std::size_t old = buf_.size();
+    buf_.resize(old + chunk);
+    ssize_t got;
+    do
+      got = ::read(fd_, buf_.data() + old, chunk);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      const int err = errno;
+      buf_.resize(old);
+      throw read_failure(std::strerror(err));
+    }
+    buf_.resize(old + static_cast<std::size_t>(got));
+    if (got == 0) eof_ = true;
+  }
+  return true;
+}
 
 int cards::begin() {
   start_ = pos_;
   ++line_;
   col_ = 0;
   ended_ = false;
+  ended_at_eof_ = false;
   taken_ = false;
+  shown_ready_ = false;
   return line_;
 }
 
 bool cards::take(int width, bool numeric, field& f) {
   f.col0 = col_;
   f.cut = false;
-  const std::size_t first = pos_;
-  std::size_t len = 0;
-  while (!ended_ && static_cast<int>(len) < width) {
-    if (pos_ == data_.size()) {
+  f.text.clear();
+  while (!ended_ && static_cast<int>(f.text.size()) < width) {
+    if (!have(0)) {
       if (!taken_) return false;
       ended_ = true;
+      ended_at_eof_ = true;
       break;
     }
-    const char c = data_[pos_];
+    const char c = buf_[pos_];
     if (c == '\n' || c == '\r') {
       ++pos_;
       // A CR ends the card here; with an LF right after it the pair is one
       // line end, otherwise the next card begins right after the CR.
-      if (c == '\r' && pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+      if (c == '\r' && have(0) && buf_[pos_] == '\n') ++pos_;
       ended_ = true;
       break;
     }
@@ -35,31 +79,67 @@ bool cards::take(int width, bool numeric, field& f) {
     ++col_;
     if (numeric && c == ',') {
       f.cut = true;
-      f.text = data_.substr(first, len);
       return true;
     }
-    ++len;
+    f.text += c;
     taken_ = true;
   }
-  f.cut = static_cast<int>(len) < width;
-  f.text = data_.substr(first, len);
+  f.cut = static_cast<int>(f.text.size()) < width;
   return true;
 }
 
-std::string_view cards::finish(int& col0) {
-  col0 = col_;
-  if (ended_) return {};
-  const std::size_t from = pos_;
-  const std::size_t nl = data_.find('\n', pos_);
-  pos_ = nl == std::string_view::npos ? data_.size() : nl + 1;
-  std::string_view skipped = data_.substr(from, (nl == std::string_view::npos ? data_.size() : nl) - from);
-  return skipped;
+std::string_view cards::shown() {
+  if (!shown_ready_) {
+    shown_.clear();
+    // Offsets from the card's start, which stay right when have() drops
+    // the bytes before it.
+    for (std::size_t i = 0; shown_.size() < card_shown; ++i) {
+      // Bytes already taken are in the buffer; beyond them, look ahead.
+      if (start_ + i >= pos_ && !have(start_ + i - pos_)) break;
+      const char c = buf_[start_ + i];
+      if (c == '\n' || c == '\r') break;
+      shown_ += c;
+    }
+    shown_ready_ = true;
+  }
+  return shown_;
 }
 
-std::string_view cards::shown() const {
-  std::size_t end = start_;
-  while (end < data_.size() && data_[end] != '\n' && data_[end] != '\r') ++end;
-  return data_.substr(start_, end - start_);
+std::string_view cards::finish(int& col0) {
+  shown();
+  col0 = col_;
+  skipped_.clear();
+  if (ended_) return {};
+  while (have(0)) {
+    const char* p = buf_.data() + pos_;
+    const std::size_t left = buf_.size() - pos_;
+    const void* nl = std::memchr(p, '\n', left);
+    const std::size_t upto = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : left;
+    if (skipped_.size() < card_shown) skipped_.append(p, std::min(upto, card_shown - skipped_.size()));
+    pos_ += nl ? upto + 1 : upto;
+    if (nl) break;
+    start_ = pos_;  // shown is kept: the card's bytes may go
+  }
+  return skipped_;
+}
+
+cards::remainder cards::rest(bool (*filler)(char)) {
+  remainder r;
+  char last = '\n';
+  start_ = pos_;
+  while (have(0)) {
+    for (; pos_ < buf_.size(); ++pos_) {
+      const char c = buf_[pos_];
+      if (c == '\n')
+        ++r.lines;
+      else if (!filler(c))
+        r.text = true;
+      last = c;
+    }
+    start_ = pos_;
+  }
+  if (last != '\n') ++r.lines;
+  return r;
 }
 
 }  // namespace orbset::check

@@ -25,6 +25,22 @@ bool number_char(char c) { return digit(c) || c == '.'; }
 // Bytes that carry nothing where the program does not look.
 bool filler(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\x1A'; }
 
+// The part of a field before blanks inside it that have a digit or point
+// on both sides, as in "1 0"; empty where there are none. Blanks inside a
+// field are ignored, so the digits on both sides join up into one number.
+std::string_view before_joined(std::string_view t) {
+  const std::size_t first = t.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = t.find_last_not_of(' ');
+  for (std::size_t k = first + 1; k < last; ++k)
+    if (t[k] == ' ' && number_char(t[k - 1])) {
+      std::size_t e = k;
+      while (t[e] == ' ') ++e;
+      if (number_char(t[e])) return t.substr(0, k);
+    }
+  return {};
+}
+
 std::string num(float v) {
   char s[32];
   std::snprintf(s, sizeof s, "%g", static_cast<double>(v));
@@ -43,6 +59,25 @@ char at(std::string_view card, int k) {
 
 // A card laid out as the report echoes row i: one blank, then i fields of
 // six columns, each a number with two decimals.
+// What to say of an order card field whose digits join up across blanks.
+std::string fixed_columns_hint(std::string_view t, int v) {
+  std::string msg = "\"";
+  msg.append(t);
+  msg += "\" is read as ";
+  msg += std::to_string(v);
+  msg += ": blanks inside a field are ignored. The order card is in fixed columns: the order in columns 1-3 "
+         "and the electron count in columns 4-6, each ending in its last column";
+  return msg;
+}
+
+// A whole-number field read as v whose blanks made the number another
+// than the one before them, as "2 2" is read as 22.
+bool joined_int(std::string_view t, int v) {
+  const std::string_view head = before_joined(t);
+  int w = 0;
+  return !head.empty() && intval(head.data(), static_cast<int>(head.size()), w) && w != v;
+}
+
 bool echo_row(std::string_view card, int i) {
   while (!card.empty() && card.back() == ' ') card.remove_suffix(1);
   if (card.size() != static_cast<std::size_t>(1 + 6 * i) || card[0] != ' ') return false;
@@ -63,6 +98,7 @@ struct place {
 class checker {
  public:
   explicit checker(std::string_view data) : c_(data) {}
+  checker(int fd, sink each) : c_(fd), each_(std::move(each)) {}
 
   findings run() {
     while (block()) {
@@ -72,7 +108,13 @@ class checker {
 
  private:
   void add(severity s, int line, int col, int len, std::string msg, std::string_view card) {
-    f_.all.push_back({s, line, col, len, std::move(msg), std::string(card)});
+    diagnostic d{s, line, col, len, std::move(msg), std::string(card)};
+    if (s == severity::error) f_.had_error = true;
+    if (s == severity::warning) f_.had_warning = true;
+    if (each_)
+      each_(d);
+    else
+      f_.all.push_back(std::move(d));
   }
 
   // One block; false once the deck has ended or an error stopped it.
@@ -86,16 +128,17 @@ class checker {
   void deck_ends_early(int line, std::string_view card, bool blank_lines);
 
   cards c_;
+  sink each_;
   findings f_;
 
   // The block being read.
   int title_line_ = 0;
-  std::string_view title_card_;
+  std::string title_card_;
   bool title_blank_ = false;
   bool had_block_ = false;
   mat20 a_;
   place where_[nmax + 1][nmax + 1];
-  std::string_view row_card_[nmax + 1];
+  std::string row_card_[nmax + 1];
 };
 
 bool checker::block() {
@@ -136,7 +179,7 @@ bool checker::block() {
   if (!intval(nf.text.data(), static_cast<int>(nf.text.size()), n)) return order_fails(ol, nf, bad_integer(nf.text));
   if (!c_.take(3, true, ef)) return eof();
   if (!intval(ef.text.data(), static_cast<int>(ef.text.size()), ne)) return order_fails(ol, ef, bad_integer(ef.text));
-  const std::string_view order_card = c_.shown();
+  const std::string order_card(c_.shown());
   const std::string_view skipped = c_.finish(skip_col0);
 
   if (n == 0) {
@@ -148,7 +191,8 @@ bool checker::block() {
     const auto [col, len] = field_place(nf);
     add(severity::error, ol, col, len,
         "order " + std::to_string(n) + " is above " + std::to_string(nmax) +
-            ", the most centres (and orbitals) a block may have",
+            ", the most centres (and orbitals) a block may have" +
+            (joined_int(nf.text, n) ? "; " + fixed_columns_hint(nf.text, n) : std::string()),
         order_card);
     return false;
   }
@@ -205,6 +249,14 @@ bool checker::block() {
     row_card_[i] = c_.shown();
     const std::string_view rest = c_.finish(skip_col0);
     row_warnings(i, rl, row_card_[i], fs, count, rest, skip_col0);
+    // The file ends inside the card, before its line end and before all its
+    // fields: the last card of a file cut short, which still runs.
+    if (c_.ended_at_eof() && (count < i || fs[count - 1].cut))
+      add(severity::warning, rl, c_.col() + 1, 0,
+          "the file ends inside matrix card " + std::to_string(i) +
+              ", before its line end and before all its fields: the missing fields are read as 0, so the "
+              "block is computed with another matrix. Was the file cut short?",
+          row_card_[i]);
   }
   had_block_ = true;
   return matrix_checks(n, ne, ol, order_card);
@@ -269,6 +321,11 @@ void checker::order_warnings(int line, std::string_view card, const field& nf, c
           "count columns 4-6",
           card);
   }
+  for (const field* f : {&nf, &ef})
+    if (int v = 0; intval(f->text.data(), static_cast<int>(f->text.size()), v) && joined_int(f->text, v)) {
+      add(severity::warning, line, f->col0 + 1, static_cast<int>(f->text.size()),
+          fixed_columns_hint(f->text, v), card);
+    }
   if (n < 0)
     add(severity::warning, line, nf.col0 + 1, static_cast<int>(nf.text.size()),
         "a negative order: the block is reported without matrix cards, and the next line is read as the "
@@ -320,15 +377,13 @@ void checker::row_warnings(int i, int line, std::string_view card, const field* 
     }
     add(severity::warning, line, start, end - start + 1, msg, card);
   }
-  // A value whose digits join up across blanks, as "80  0" does: 800.
+  // A value whose digits join up across blanks, as "1 0" does: 10.
   for (int j = 0; j < count; ++j) {
     const float v = a_(i, j + 1);
-    if (!(std::fabs(v) >= 100.0f)) continue;
     const std::string_view t = fs[j].text;
-    const std::size_t first = t.find_first_not_of(' ');
-    const std::size_t last = t.find_last_not_of(' ');
-    if (first == std::string_view::npos || t.substr(first, last - first + 1).find(' ') == std::string_view::npos)
-      continue;
+    const std::string_view head = before_joined(t);
+    float w = 0;
+    if (head.empty() || !realval(head.data(), static_cast<int>(head.size()), w) || w == v) continue;
     add(severity::warning, line, fs[j].col0 + 1, static_cast<int>(t.size()),
         "read as " + num(v) + ": blanks inside a field are ignored, so the digits on both sides of them join "
         "up. Is a value in the wrong columns?",
@@ -440,14 +495,9 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
 }
 
 void checker::deck_ends_early(int line, std::string_view card, bool blank_lines) {
-  const std::string_view rest = c_.rest();
-  std::size_t k = 0;
-  while (k < rest.size() && (filler(rest[k]) || rest[k] == '\n')) ++k;
-  if (k == rest.size()) return;
-  int lines = 0;
-  for (char ch : rest)
-    if (ch == '\n') ++lines;
-  if (rest.back() != '\n') ++lines;
+  const cards::remainder rest = c_.rest(filler);
+  if (!rest.text) return;
+  const long lines = rest.lines;
   std::string msg = blank_lines ? "the deck ends here: the blank line above is read as a title card and this "
                                   "blank line as an order card of order 0"
                                 : "the deck ends here: an order of 0 ends it";
@@ -459,5 +509,7 @@ void checker::deck_ends_early(int line, std::string_view card, bool blank_lines)
 }  // namespace
 
 findings check_deck(std::string_view data) { return checker(data).run(); }
+
+findings check_deck(int fd, sink each) { return checker(fd, std::move(each)).run(); }
 
 }  // namespace orbset::check

@@ -3,12 +3,14 @@
 namespace orbset::check {
 
 bool findings::errors() const {
+  if (had_error) return true;
   for (const diagnostic& d : all)
     if (d.sev == severity::error) return true;
   return false;
 }
 
 bool findings::warnings() const {
+  if (had_warning) return true;
   for (const diagnostic& d : all)
     if (d.sev == severity::warning) return true;
   return false;

@@ -22,6 +22,8 @@ struct diagnostic {
 
 struct findings {
   std::vector<diagnostic> all;
+  // Set for every diagnostic found, kept in all or not.
+  bool had_error = false, had_warning = false;
 
   bool errors() const;
   bool warnings() const;

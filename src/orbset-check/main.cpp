@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
+#include "common/std_descriptors.hpp"
+#include "orbset-check/cards.hpp"
 #include "orbset-check/checks.hpp"
 
 namespace {
@@ -28,34 +31,24 @@ const char usage[] =
     "Exit status: 0 when the deck is clean, 1 with warnings only, 2 with errors\n"
     "or when the deck cannot be read.\n";
 
-// The whole file in one string: a deck is read forward once, and the
-// checker shows any of its cards. Returns what to say when the file cannot
-// be read (a directory cannot), else nothing.
-std::string read_whole(const std::string& file, std::string& out) {
-  const int fd = ::open(file.c_str(), O_RDONLY);
-  if (fd < 0) return "cannot open " + file + ": " + std::strerror(errno);
+// Opens the deck for reading; gives the descriptor, or -1 with what to say
+// in why (a directory opens, and is refused here).
+int open_deck(const std::string& file, std::string& why) {
+  int fd;
+  do
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    why = "cannot open " + file + ": " + std::strerror(errno);
+    return -1;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return file + ": is a directory";
-    }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    why = file + ": is a directory";
+    return -1;
   }
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t k = ::read(fd, buf, sizeof buf);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) {
-      const int err = errno;
-      ::close(fd);
-      return "cannot read " + file + ": " + std::strerror(err);
-    }
-    if (k == 0) break;
-    out.append(buf, static_cast<std::size_t>(k));
-  }
-  ::close(fd);
-  return "";
+  return fd;
 }
 
 int trouble(const std::string& text) {
@@ -66,6 +59,8 @@ int trouble(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With a standard descriptor closed, the deck would be opened in its place.
+  if (!orbset::keep_std_descriptors_open()) return 2;
   std::string file = "ORBSET.DAT";
   bool named = false, options = true;
   for (int i = 1; i < argc; ++i) {
@@ -89,11 +84,22 @@ int main(int argc, char** argv) {
     named = true;
   }
 
-  std::string deck;
-  if (const std::string why = read_whole(file, deck); !why.empty()) return trouble(why);
-
-  const orbset::check::findings f = orbset::check::check_deck(deck);
-  for (const auto& d : f.all) orbset::check::print(std::cout, file, d);
-  std::cout.flush();
-  return f.status();
+  std::string why;
+  const int fd = open_deck(file, why);
+  if (fd < 0) return trouble(why);
+  try {
+    // Each finding is shown as soon as it is found; the deck is read card
+    // by card, never held whole.
+    const orbset::check::findings f = orbset::check::check_deck(
+        fd, [&](const orbset::check::diagnostic& d) { orbset::check::print(std::cout, file, d); });
+    ::close(fd);
+    std::cout.flush();
+    return f.status();
+  } catch (const orbset::check::read_failure& e) {
+    std::cout.flush();
+    return trouble("cannot read " + file + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    return trouble("out of memory while checking " + file);
+  }
 }

@@ -20,6 +20,7 @@
 
 #include "cli.hpp"
 #include "common/cpu.hpp"
+#include "common/std_descriptors.hpp"
 #include "convert.hpp"
 #include "input.hpp"
 #include "molecule.hpp"
@@ -65,6 +66,7 @@ class progress {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!orbset::keep_std_descriptors_open()) return usage_status;  // no file may become fd 0, 1 or 2
   // Standard input is read through std::cin alone; output goes through stdio.
   std::ios::sync_with_stdio(false);
   options opt;

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "companion/map_keys.hpp"
+#include "companion/matrix_digest.hpp"
+#include "deck.hpp"
+#include "orbset/deck.hpp"
 
 namespace orbset::deck {
 
@@ -17,6 +20,17 @@ void write_map_line(const origin& o, const graph& g, const std::string& title, i
   j[map_key::name] = o.name;
   j[map_key::smiles] = g.smiles;
   j[map_key::title] = title;
+  j[map_key::order] = b.centres.size();
+  // The digest is of the block as the deck reader reads its cards back.
+  std::string cards;
+  write_block(title, b, cards);
+  try {
+    orbset::deck_reader back(cards.data(), cards.size());
+    orbset::block_input in;
+    if (back.next(in)) j[map_key::digest] = companion::matrix_digest(in);
+  } catch (const orbset::deck_error&) {
+    // A block orbset would refuse has nothing to tie a map line to.
+  }
   j[map_key::system] = index;
   j[map_key::systems] = count;
   nlohmann::ordered_json centres = nlohmann::ordered_json::array();

@@ -1,6 +1,7 @@
 #include "csv.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "json.hpp"
 #include "output.hpp"
@@ -17,6 +18,14 @@ std::string csv_field(const std::string& s) {
   return out + "\"";
 }
 
+namespace {
+
+// A number in a table: as in the JSON records, a value that is not finite
+// (which the JSON gives as null) is absent, an empty field.
+std::string number(float x) { return std::isfinite(x) ? shortest(x) : std::string(); }
+
+}  // namespace
+
 std::string orbital_label(const derived& d, int orbital) {
   std::string out;
   auto add = [&](const char* l) {
@@ -30,7 +39,7 @@ std::string orbital_label(const derived& d, int orbital) {
 }
 
 // A value that may be unknown: empty when it is.
-static std::string known(const std::optional<float>& v) { return v ? shortest(*v) : std::string(); }
+static std::string known(const std::optional<float>& v) { return v ? number(*v) : std::string(); }
 
 csv_tables::csv_tables()
     : orbitals_("block,title,orbital,energy,occupation,occupation_averaged,label\n"),
@@ -43,9 +52,9 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
   const std::string b = std::to_string(block);
   const std::string title = csv_field(trimmed_title(in.title));
   for (int k = 0; k < r.n; ++k)
-    orbitals_ += b + "," + title + "," + std::to_string(k + 1) + "," + shortest(r.energies[k]) +
+    orbitals_ += b + "," + title + "," + std::to_string(k + 1) + "," + number(r.energies[k]) +
                  "," + std::to_string(r.occupation[k]) + "," +
-                 shortest(static_cast<float>(d.occupation_spread[static_cast<std::size_t>(k)])) + "," +
+                 number(static_cast<float>(d.occupation_spread[static_cast<std::size_t>(k)])) + "," +
                  orbital_label(d, k + 1) + "\n";
   // The averaged columns are filled only for a block with a partly filled
   // degenerate level; elsewhere they would repeat the plain ones.
@@ -61,17 +70,17 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
     row += ',';
     row += csv_field(element);
     row += ',';
-    row += shortest(r.bond_orders[i][i]);
+    row += number(r.bond_orders[i][i]);
     row += ',';
     row += known(d.charges[u]);
     row += ',';
-    row += shortest(d.free_valence[u]);
+    row += number(d.free_valence[u]);
     row += ',';
-    if (averaged) row += shortest(d.populations_averaged[u]);
+    if (averaged) row += number(d.populations_averaged[u]);
     row += ',';
     if (averaged) row += known(d.charges_averaged[u]);
     row += ',';
-    if (averaged) row += shortest(d.free_valence_averaged[u]);
+    if (averaged) row += number(d.free_valence_averaged[u]);
     row += '\n';
     centres_ += row;
   }
@@ -84,9 +93,9 @@ void csv_tables::add(int block, const block_input& in, const block_result& r, co
         row += ',';
         row += std::to_string(j + 1);
         row += ',';
-        row += shortest(r.bond_orders[j][i]);
+        row += number(r.bond_orders[j][i]);
         row += ',';
-        if (averaged) row += shortest(d.bond_orders_averaged[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]);
+        if (averaged) row += number(d.bond_orders_averaged[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]);
         row += '\n';
         bonds_ += row;
       }

@@ -4,11 +4,13 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/std_descriptors.hpp"
 #include "csv.hpp"
 #include "derive.hpp"
 #include "json.hpp"
@@ -101,8 +103,14 @@ std::string deck_message(const std::string& deck, const deck_error& e) {
 }
 
 int run(const options& o) {
-  std::vector<map_record> map;
-  if (o.map) map = read_map(*o.map);
+  // The map is read in step with the deck, a line per block.
+  std::ifstream map_file;
+  std::optional<map_reader> map;
+  if (o.map) {
+    map_file.open(*o.map, std::ios::binary);
+    if (!map_file) throw map_error(*o.map + ": error: cannot open the map for reading");
+    map.emplace(map_file, *o.map);
+  }
   deck_reader reader(o.deck);
 
   // Output files are created before the first block, so that a path that
@@ -125,7 +133,9 @@ int run(const options& o) {
   };
   for (;;) {
     block_input in;
+    int block_line = 0;  // the block's title card
     try {
+      block_line = reader.line() + 1;
       if (!reader.next(in)) break;
     } catch (const deck_error& e) {
       complain(deck_message(o.deck, e));
@@ -135,11 +145,18 @@ int run(const options& o) {
     }
     ++block;
     const block_result r = solve(in);
-    const map_record* m = map.empty() ? nullptr : find_record(map, block);
+    const map_record* m = map ? map->record_for(block) : nullptr;
+    // A map made for another deck would put its atoms on these centres.
+    if (m)
+      if (const std::string why = mismatch(*m, in); !why.empty())
+        throw map_error(*o.map + ":" + std::to_string(m->map_line) +
+                        ": error: the map does not belong to the deck: its line for block " +
+                        std::to_string(block) + " (" + o.deck + ", line " + std::to_string(block_line) +
+                        ") does not match: " + why);
+    // A record without centres (a name only) says nothing of them.
     if (m && m->centres.size() != static_cast<std::size_t>(in.n)) {
-      complain((o.map ? *o.map : std::string()) + ": warning: the map gives " +
-               std::to_string(m->centres.size()) + " centres for block " + std::to_string(block) +
-               " of order " + std::to_string(in.n) + "; its record is not used");
+      complain(*o.map + ": warning: the map gives " + std::to_string(m->centres.size()) + " centres for block " +
+               std::to_string(block) + " of order " + std::to_string(in.n) + "; its record is not used");
       m = nullptr;
     }
     if (r.end != block_end::normal) {
@@ -155,6 +172,7 @@ int run(const options& o) {
       f.commit();
     }
   }
+  if (map && status == status_ok) map->finish();
   if (json_file) json_file->commit();
   if (o.csv) tables.write(*o.csv);
   return status;
@@ -163,6 +181,9 @@ int run(const options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With a standard descriptor closed, an output file would be opened in
+  // its place and receive the messages.
+  if (!orbset::keep_std_descriptors_open()) return status_fail;
   options o;
   if (auto done = parse(argc, argv, o)) return *done;
   try {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "companion/map_keys.hpp"
+#include "companion/matrix_digest.hpp"
 
 namespace orbset::exporter {
 
@@ -102,6 +103,9 @@ map_centre read_centre(const json& c) {
 map_record read_record(const json& o) {
   map_record r;
   r.block = integer(o, {map_key::block});
+  r.title = text(o, {map_key::title});
+  r.order = integer(o, {map_key::order, "n"});
+  r.digest = text(o, {map_key::digest});
   // The source fields may stand at the top level or in a "source" object.
   const json* src = pick(o, {"source"});
   const json& s = src && src->is_object() ? *src : o;
@@ -144,42 +148,85 @@ map_record read_record(const json& o) {
   return r;
 }
 
+// The record on one line of the map; nothing for a blank line.
+std::optional<map_record> parse_line(const std::string& line, const std::string& name, int number) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return std::nullopt;
+  json o = json::parse(line, nullptr, false);
+  if (o.is_discarded() || !o.is_object())
+    throw map_error(name + ":" + std::to_string(number) + ": error: not a JSON object on one line");
+  map_record r = read_record(o);
+  r.map_line = number;
+  return r;
+}
+
+// A title with its trailing blanks cut: the card pads it to its width.
+std::string_view trimmed(std::string_view t) {
+  const std::size_t end = t.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : t.substr(0, end + 1);
+}
+
 }  // namespace
 
 std::vector<map_record> parse_map(const std::string& text_in, const std::string& name) {
   std::vector<map_record> out;
   std::istringstream lines(text_in);
   std::string line;
-  int number_of_line = 0;
-  while (std::getline(lines, line)) {
-    ++number_of_line;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    json o = json::parse(line, nullptr, false);
-    if (o.is_discarded() || !o.is_object())
-      throw map_error(name + ":" + std::to_string(number_of_line) +
-                      ": error: not a JSON object on one line");
-    out.push_back(read_record(o));
-  }
+  int number = 0;
+  while (std::getline(lines, line))
+    if (auto r = parse_line(line, name, ++number)) out.push_back(std::move(*r));
   return out;
 }
 
-std::vector<map_record> read_map(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw map_error(path + ": error: cannot open the map for reading");
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) throw map_error(path + ": error: cannot read the map");
-  return parse_map(all.str(), path);
+const map_record* map_reader::record_for(int block) {
+  // Records for blocks already passed are of no more use.
+  while (!ahead_.empty() && ahead_.begin()->first < block) ahead_.erase(ahead_.begin());
+  if (auto it = ahead_.find(block); it != ahead_.end()) {
+    current_ = std::move(it->second);
+    ahead_.erase(it);
+    return &current_;
+  }
+  std::string line;
+  while (std::getline(in_, line)) {
+    auto r = parse_line(line, name_, ++line_);
+    if (!r) continue;
+    ++position_;
+    const int key = r->block.value_or(position_);
+    if (key == block) {
+      current_ = std::move(*r);
+      return &current_;
+    }
+    if (key > block) ahead_.emplace(key, std::move(*r));  // the first for a block stands
+  }
+  if (in_.bad()) throw map_error(name_ + ": error: cannot read the map");
+  return nullptr;
 }
 
-const map_record* find_record(const std::vector<map_record>& map, int block) {
-  for (const auto& r : map)
-    if (r.block && *r.block == block) return &r;
-  if (block >= 1 && static_cast<std::size_t>(block) <= map.size()) {
-    const auto& r = map[static_cast<std::size_t>(block - 1)];
-    if (!r.block) return &r;
+void map_reader::finish() {
+  std::string line;
+  while (std::getline(in_, line)) parse_line(line, name_, ++line_);
+  if (in_.bad()) throw map_error(name_ + ": error: cannot read the map");
+}
+
+std::string mismatch(const map_record& m, const block_input& in) {
+  // A title written with replacement characters for bytes that were not
+  // UTF-8 cannot be compared with the card's bytes.
+  if (m.title && m.title->find("\xEF\xBF\xBD") == std::string::npos) {
+    const std::string_view card = trimmed(std::string_view(*m.title).substr(0, title_width));
+    if (card != trimmed(in.title))
+      return "its title \"" + std::string(card) + "\" is not the block's \"" + std::string(trimmed(in.title)) +
+             "\"";
   }
-  return nullptr;
+  if (m.order && *m.order != in.n)
+    return "it gives order " + std::to_string(*m.order) + " for a block of order " + std::to_string(in.n);
+  if (!m.centres.empty() && m.centres.size() != static_cast<std::size_t>(in.n))
+    return "it gives " + std::to_string(m.centres.size()) + " centres for a block of order " +
+           std::to_string(in.n);
+  if (m.electrons && *m.electrons != in.ne)
+    return "it gives " + std::to_string(*m.electrons) + " electrons for a block of " + std::to_string(in.ne);
+  if (m.digest && *m.digest != companion::matrix_digest(in))
+    return "its matrix digest " + *m.digest + " is not the block's " + companion::matrix_digest(in) +
+           ": the block's matrix is another";
+  return {};
 }
 
 }  // namespace orbset::exporter

@@ -3,10 +3,14 @@
 // which atom each centre stands for.
 #pragma once
 
+#include <istream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "orbset/block.hpp"
 
 namespace orbset::exporter {
 
@@ -25,7 +29,13 @@ struct map_bond {
 };
 
 struct map_record {
+  int map_line = 0;          // the line of the map it was read from
   std::optional<int> block;  // the block number, when the map says so
+  // What ties the record to its block (an older map may lack any of them):
+  // the block's title card, its order, the digest of its matrix.
+  std::optional<std::string> title;
+  std::optional<int> order;
+  std::optional<std::string> digest;
   std::optional<std::string> file, name, smiles;
   std::optional<int> line;
   std::vector<map_centre> centres;
@@ -49,14 +59,44 @@ class map_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads every record. Blank lines are skipped. Keys this program does not
-// use are ignored, and several spellings are accepted for the ones it uses
-// (see the manual page).
-std::vector<map_record> read_map(const std::string& path);
+// Reads every record of a map held in text. Blank lines are skipped. Keys
+// this program does not use are ignored, and several spellings are
+// accepted for the ones it uses (see the manual page).
 std::vector<map_record> parse_map(const std::string& text, const std::string& name);
 
-// The record for block number block (1-based): the one whose "block" key
-// says so, else the block-th record.
-const map_record* find_record(const std::vector<map_record>& map, int block);
+// A map read in step with its deck, one line at a time: a record is kept
+// only until its block has been asked for, so that a map of any length is
+// read in the memory of a few records.
+class map_reader {
+ public:
+  // Reads from in (kept open by the caller); name is the map's name in
+  // messages.
+  map_reader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+
+  // The record for block number block (1-based), asked for in increasing
+  // order: the record whose "block" key says so, else the block-th record
+  // when it has no "block" key; nullptr when the map has none. Throws
+  // map_error for a line that is not a JSON object, or when the map cannot
+  // be read.
+  const map_record* record_for(int block);
+
+  // Reads the lines after the last one used, each checked as a record and
+  // dropped: a line that is not a JSON object is an error there too.
+  void finish();
+
+ private:
+  std::istream& in_;
+  std::string name_;
+  int line_ = 0;      // lines read
+  int position_ = 0;  // records read
+  std::map<int, map_record> ahead_;  // records read for blocks still to come
+  map_record current_;
+};
+
+// Why record m does not belong to block number block of the deck, read as
+// in: the first of its title, order, centre count, electrons and matrix
+// digest that disagrees with the block, in words; empty when each that m
+// gives agrees (a record without centres is not compared by their count).
+std::string mismatch(const map_record& m, const block_input& in);
 
 }  // namespace orbset::exporter

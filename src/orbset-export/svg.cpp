@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "json.hpp"
@@ -307,6 +308,16 @@ molecule_view layout(const block_input& in, const map_record& map) {
   return v;
 }
 
+// Whether the layout can be drawn: coordinates so far apart (or so close)
+// that the scaled picture leaves the finite numbers give a width of inf or
+// nan, which no renderer accepts.
+bool drawable(const molecule_view& v) {
+  auto finite = [](const std::vector<double>& xs) {
+    return std::all_of(xs.begin(), xs.end(), [](double x) { return std::isfinite(x); });
+  };
+  return std::isfinite(v.w) && std::isfinite(v.h) && finite(v.x) && finite(v.y);
+}
+
 void skeleton(canvas& c, const block_input& in, const molecule_view& v, double ox, double oy) {
   for (int i = 0; i < in.n; ++i)
     for (int j = 0; j < i; ++j)
@@ -505,12 +516,23 @@ std::string draw_block(int block, const block_input& in, const block_result& r, 
     c.text(16, 48, s, label_font, "start", "source");
     c.fit(16 + text_width(s, label_font), 48);
   }
-  const auto [right, bottom] = draw_levels(c, r, d);
+  // Energies that are not finite have no place on an axis: the picture
+  // then says so in place of the diagram and the molecule.
+  const bool levels = std::all_of(r.energies, r.energies + r.n, [](float e) { return std::isfinite(e); });
+  double right = 16, bottom = plot_top;
+  if (levels) {
+    std::tie(right, bottom) = draw_levels(c, r, d);
+  } else {
+    const std::string note = "an orbital energy is not finite: no level diagram";
+    c.text(16, plot_top, note, label_font, "start", "note");
+    right = 16 + text_width(note, label_font);
+  }
   c.fit(right, bottom);
 
-  const bool drawn = map && map->has_coordinates() && map->centres.size() == static_cast<std::size_t>(r.n);
-  if (drawn) {
-    const auto v = layout(in, *map);
+  const bool placed = levels && map && map->has_coordinates() &&
+                      map->centres.size() == static_cast<std::size_t>(r.n);
+  const molecule_view v = placed ? layout(in, *map) : molecule_view{};
+  if (placed && drawable(v)) {
     const double x0 = right + 30, y0 = plot_top - 14;
     const double charges_right = draw_charges(c, in, r, d, *map, v, x0, y0);
     const double y1 = y0 + v.h + heading_room + 16;

@@ -45,6 +45,18 @@ std::string trap_words(int code) {
   }
 }
 
+// The flag of the exception a trap's signal code names.
+unsigned trapped_flag(int code) {
+  switch (code) {
+    case FPE_FLTOVF: return flag_overflow;
+    case FPE_FLTUND: return flag_underflow;
+    case FPE_FLTDIV:
+    case FPE_INTDIV: return flag_divzero;
+    case FPE_FLTINV: return flag_invalid;
+    default: return 0;
+  }
+}
+
 // What a block works in: the run's arrays and a report that formats
 // nothing.
 struct workspace {
@@ -93,6 +105,8 @@ block_result solve(const block_input& in) {
   if (!done) {
     r.end = block_end::trap;
     r.reason = trap_words(code);
+    // The exception that trapped is among those the block raised.
+    r.flags = trapped_flag(code);
     return r;
   }
   r.flags = fpflags() & fp_reported;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "run/failure.hpp"
@@ -52,6 +53,45 @@ opened open_rule(const char* name, const char* role) {
   open_failed(name, role, errno);
 }
 
+bool is_fifo(int fd) {
+  struct stat sb {};
+  return ::fstat(fd, &sb) == 0 && S_ISFIFO(sb.st_mode);
+}
+
+// A FIFO is opened for one direction only: opened for reading and writing,
+// the program would be a writer of its own deck and never see its end, and a
+// reader of its own report, so that a write whose reader has gone blocks
+// instead of failing. The deck waits for its writer, as any reader of a FIFO
+// does; the report does not wait for a reader: with none, the run stops as a
+// write to a pipe without a reader does. Anything else, or a path that is no
+// longer a FIFO once opened, goes by the open rule.
+std::optional<opened> open_fifo(const char* name, const char* role, bool report) {
+  struct stat sb {};
+  if (::stat(name, &sb) != 0 || !S_ISFIFO(sb.st_mode)) return std::nullopt;
+  const int fd = try_open(name, report ? O_WRONLY | O_NONBLOCK : O_RDONLY);
+  if (fd < 0) open_failed(name, role, errno == ENXIO ? EPIPE : errno);
+  if (!is_fifo(fd)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (report) {
+    // Once open, writes wait for the reader as writes to any pipe do.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+      const int err = errno;
+      ::close(fd);
+      open_failed(name, role, err);
+    }
+    return opened{fd, false, true};
+  }
+  return opened{fd, true, false};
+}
+
+opened open_file(const char* name, const char* role, bool report) {
+  if (auto f = open_fifo(name, role, report)) return *f;
+  return open_rule(name, role);
+}
+
 // The report's lock (files.hpp).
 void lock_report(int fd) {
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -73,10 +113,10 @@ int open_to_read(const char* name, const char* role) {
 }
 
 run_files open_run_files(const char* deck_path, const char* report_path) {
-  const opened dat = open_rule(deck_path, "the input deck");
+  const opened dat = open_file(deck_path, "the input deck", false);
   opened out{};
   try {
-    out = open_rule(report_path, "the report");
+    out = open_file(report_path, "the report", true);
   } catch (const run_failure&) {
     ::close(dat.fd);
     throw;

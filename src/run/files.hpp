@@ -18,7 +18,10 @@ struct opened {
 // content intact. The report is then locked, so that one run at a time
 // writes it: an exclusive advisory lock, waited for, and held until the
 // report is closed; where the file system has no locks the run goes on
-// without one.
+// without one. A FIFO is opened one way only: the deck for reading, waiting
+// for its writer and read until the writer closes it; the report for
+// writing, where a FIFO without a reader stops the run with EPIPE's reason,
+// as does a reader that goes away during the run.
 struct run_files {
   opened deck;
   opened report;
