@@ -34,4 +34,10 @@ if(TARGET orbset-deck)
   target_compile_definitions(export_chemistry_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>"
                                                            ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")
   add_dependencies(export_chemistry_test orbset-export orbset-deck)
+
+  orbset_test(export_structures_test ${CMAKE_CURRENT_LIST_DIR}/export_structures_test.cpp)
+  target_link_libraries(export_structures_test PRIVATE orbset_export_support orbset_e2e)
+  target_compile_definitions(export_structures_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>"
+                                                            ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")
+  add_dependencies(export_structures_test orbset-export orbset-deck)
 endif()

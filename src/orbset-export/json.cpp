@@ -11,7 +11,7 @@ namespace {
 
 // The keys of every record, in the order written.
 const char* const record_keys[] = {
-    "block", "title", "order", "electrons", "end", "reason", "flags",
+    "block", "title", "order", "electrons", "solver", "end", "reason", "flags",
     "energies", "occupations", "occupations_averaged", "total_energy", "coefficients", "bond_orders",
     "populations", "electron_sum", "homo", "lumo", "somo", "gap",
     "degenerate", "open_shell_degenerate", "charges", "charges_note", "free_valence",
@@ -155,6 +155,7 @@ record block_record(int block, const block_input& in, const block_result& r, con
   o["title"] = trimmed_title(in.title);
   o["order"] = in.n;
   o["electrons"] = in.ne;
+  o["solver"] = "exact";
   o["end"] = end_name(r.end);
   if (r.end != block_end::normal) o["reason"] = r.reason;
   o["flags"] = flag_names(r.flags);
@@ -204,6 +205,10 @@ record block_record(int block, const block_input& in, const block_result& r, con
   }
   return o;
 }
+
+record blank_record(int block) { return empty_record(block); }
+
+record centres_record(const map_record& m) { return centres_of(m); }
 
 record error_record(int block, const std::string& where, const std::string& why, int line) {
   record o = empty_record(block);

@@ -23,6 +23,14 @@ using record = nlohmann::ordered_json;
 record block_record(int block, const block_input& in, const block_result& result,
                     const derived* d, const map_record* map);
 
+// Every key of a block's record, each null but "block": the frame the
+// records of the general solver and of skipped molecules fill.
+record blank_record(int block);
+
+// The "centres" of a record: each centre's atom, element, type and
+// electrons, as the map gives them.
+record centres_record(const map_record& m);
+
 // The record that ends an export whose deck could no longer be read: end
 // "error", reason the cause, where the place the reader names.
 record error_record(int block, const std::string& where, const std::string& why, int line);

@@ -18,6 +18,7 @@
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
 #include "output.hpp"
+#include "structures.hpp"
 #include "svg.hpp"
 
 namespace {
@@ -30,9 +31,14 @@ constexpr int status_fail = 2;
 
 const char* const usage_text =
     "Usage: orbset-export [OPTION]... [DECK]\n"
+    "  or:  orbset-export [OPTION]... STRUCTURE-FILE...\n"
     "Compute every block of DECK (default ORBSET.DAT) as orbset does and export\n"
     "the results with HOMO, LUMO, SOMO, gap, degenerate levels, net charges and\n"
     "free valences. With no output option, JSON Lines go to standard output.\n"
+    "Given structure files (SMILES: .smi, .smiles, .txt; SD: .sdf, .sd, .mol;\n"
+    "each also .gz), type every molecule as orbset-deck does and answer each pi\n"
+    "system in one step, up to 20 centres by orbset's own solver, beyond by the\n"
+    "general solver; a molecule without an answer gets a record saying why.\n"
     "\n"
     "  -m, --map=MAPFILE  the JSON Lines map orbset-deck wrote for DECK: atoms,\n"
     "                     elements, pi electrons and 2D coordinates of the centres\n"
@@ -40,15 +46,32 @@ const char* const usage_text =
     "                     (standard output when FILE is -)\n"
     "  -c, --csv=DIR      write orbitals.csv, centres.csv and bonds.csv into DIR\n"
     "  -s, --svg=DIR      write one SVG picture per block into DIR\n"
+    "\n"
+    "Structure files (JSON Lines only):\n"
+    "  -f, --format=FMT   smiles or sdf: the format of standard input (-) and of\n"
+    "                     files whose name does not tell\n"
+    "  -p, --params=SET   parameter set: streitwieser, van-catledge (the\n"
+    "                     default) or a parameter file, as orbset-deck's\n"
+    "      --halogens     F, Cl, Br, I on a pi atom are centres (the default)\n"
+    "      --no-halogens  halogens stay out of the pi system\n"
+    "      --methyl       CH3 on a pi carbon is the pseudo-atom Me\n"
+    "      --no-methyl    methyl groups stay out (the default)\n"
+    "      --per-molecule one record per molecule, its pi systems inside, with\n"
+    "                     its total pi energy and frontier orbitals\n"
+    "\n"
     "  -h, --help         display this help and exit\n"
     "  -V, --version      output version information and exit\n"
     "\n"
-    "Exit status: 0 when every block was read, 2 on a usage or file error or a\n"
-    "deck the reader stops at (the blocks before it are exported).\n";
+    "Exit status: 0 when every block was read (every molecule answered), 1 when\n"
+    "some molecule was skipped, 2 on a usage or file error or a deck the reader\n"
+    "stops at (the blocks before it are exported).\n";
 
 struct options {
   std::optional<std::string> map, json, csv, svg;
   std::string deck = "ORBSET.DAT";
+  // Structure files, when the arguments name them (or --format is given).
+  bool structures = false;
+  structure_options structure;
 };
 
 void complain(const std::string& message) {
@@ -63,22 +86,43 @@ int usage_error(const std::string& message) {
 
 // Parses argv into o; returns a status to exit with, or nothing to go on.
 std::optional<int> parse(int argc, char** argv, options& o) {
+  enum : int { halogens = 256, no_halogens, methyl, no_methyl, per_molecule };
   static const option long_options[] = {
-      {"map", required_argument, nullptr, 'm'},  {"json", required_argument, nullptr, 'j'},
-      {"csv", required_argument, nullptr, 'c'},  {"svg", required_argument, nullptr, 's'},
-      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
+      {"map", required_argument, nullptr, 'm'},     {"json", required_argument, nullptr, 'j'},
+      {"csv", required_argument, nullptr, 'c'},     {"svg", required_argument, nullptr, 's'},
+      {"format", required_argument, nullptr, 'f'},  {"params", required_argument, nullptr, 'p'},
+      {"halogens", no_argument, nullptr, halogens}, {"no-halogens", no_argument, nullptr, no_halogens},
+      {"methyl", no_argument, nullptr, methyl},     {"no-methyl", no_argument, nullptr, no_methyl},
+      {"per-molecule", no_argument, nullptr, per_molecule},
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
   for (;;) {
     const int previous = optind;
-    const int c = getopt_long(argc, argv, ":m:j:c:s:hV", long_options, nullptr);
+    const int c = getopt_long(argc, argv, ":m:j:c:s:f:p:hV", long_options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'm': o.map = optarg; break;
       case 'j': o.json = optarg; break;
       case 'c': o.csv = optarg; break;
       case 's': o.svg = optarg; break;
+      case 'f':
+        if (std::string(optarg) == "smiles") {
+          o.structure.format = deck::format::smiles;
+        } else if (std::string(optarg) == "sdf") {
+          o.structure.format = deck::format::sd;
+        } else {
+          return usage_error("unknown format '" + std::string(optarg) + "' (smiles or sdf)");
+        }
+        o.structures = true;
+        break;
+      case 'p': o.structure.params = optarg; break;
+      case halogens: o.structure.typing.halogens = true; break;
+      case no_halogens: o.structure.typing.halogens = false; break;
+      case methyl: o.structure.typing.methyl = true; break;
+      case no_methyl: o.structure.typing.methyl = false; break;
+      case per_molecule: o.structure.per_molecule = true; break;
       case 'h': std::cout << usage_text; return status_ok;
       case 'V':
         std::cout << "orbset-export " ORBSET_VERSION "\n";
@@ -92,6 +136,15 @@ std::optional<int> parse(int argc, char** argv, options& o) {
                            "'");
     }
   }
+  for (int a = optind; a < argc; ++a)
+    if (structure_format(argv[a])) o.structures = true;
+  if (o.structures) {
+    if (o.map || o.csv || o.svg)
+      return usage_error("structure files are exported as JSON Lines only (--json), without --map, --csv or --svg");
+    for (int a = optind; a < argc; ++a) o.structure.files.push_back(argv[a]);
+    if (o.structure.files.empty()) o.structure.files.push_back("-");
+    return std::nullopt;
+  }
   if (argc - optind > 1) return usage_error("more than one deck given: '" + std::string(argv[optind + 1]) + "'");
   if (optind < argc) o.deck = argv[optind];
   return std::nullopt;
@@ -100,6 +153,15 @@ std::optional<int> parse(int argc, char** argv, options& o) {
 std::string deck_message(const std::string& deck, const deck_error& e) {
   return deck + (e.line() > 0 ? ":" + std::to_string(e.line()) : std::string()) +
          ": error: " + e.why() + " (" + e.where() + ")";
+}
+
+// Structure files to records; 1 when some molecule was skipped.
+int run_structures(const options& o) {
+  export_file json(o.json.value_or("-"));
+  const structure_counts counts =
+      export_structures(o.structure, [&](const record& r) { json.write(dump_line(r) + "\n"); });
+  json.commit();
+  return counts.skipped > 0 ? 1 : status_ok;
 }
 
 int run(const options& o) {
@@ -187,7 +249,7 @@ int main(int argc, char** argv) {
   options o;
   if (auto done = parse(argc, argv, o)) return *done;
   try {
-    return run(o);
+    return o.structures ? run_structures(o) : run(o);
   } catch (const deck_error& e) {
     complain(deck_message(o.deck, e));
   } catch (const map_error& e) {

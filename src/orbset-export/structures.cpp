@@ -1,0 +1,232 @@
+#include "structures.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "companion/gzip_input.hpp"
+#include "deck.hpp"
+#include "derive.hpp"
+#include "derive_general.hpp"
+#include "molecule.hpp"
+#include "orbset/block.hpp"
+#include "orbset/deck.hpp"
+#include "orbset/general.hpp"
+#include "params.hpp"
+
+namespace orbset::exporter {
+
+namespace {
+
+record source_record(const deck::origin& where, const std::string& smiles, int system, int systems) {
+  record s = record::object();
+  s["file"] = where.file;
+  s["line"] = where.line;
+  s["record"] = where.record > 0 ? record(where.record) : record(nullptr);
+  s["name"] = where.name.empty() ? record(nullptr) : record(where.name);
+  s["smiles"] = smiles;
+  s["system"] = system > 0 ? record(system) : record(nullptr);
+  s["systems"] = systems > 0 ? record(systems) : record(nullptr);
+  return s;
+}
+
+record reals(const std::vector<double>& v) {
+  record a = record::array();
+  for (double x : v) a.push_back(x);
+  return a;
+}
+
+record general_record(int block, const deck::typed_system& s, const map_record& m) {
+  const general_result g = solve_general(s.matrix(), s.order(), s.b.electrons);
+  const derived_general d = derive(g, m.references());
+  const int n = g.n;
+  const auto un = static_cast<std::size_t>(n);
+  record o = blank_record(block);
+  o["title"] = trimmed_title(s.title);
+  o["order"] = n;
+  o["electrons"] = g.ne;
+  o["solver"] = "general";
+  o["end"] = "normal";
+  o["flags"] = record::array();
+  o["energies"] = reals(g.energies);
+  o["occupations"] = g.occupation;
+  o["occupations_averaged"] = d.occupation_spread;
+  o["total_energy"] = g.total_energy;
+  record c = record::array(), p = record::array();
+  std::vector<std::vector<double>> orders(un, std::vector<double>(un, 0.0));
+  for (std::size_t i = 0; i < un; ++i) orders[i][i] = g.populations[i];
+  for (const auto& b : g.bonds)
+    orders[static_cast<std::size_t>(b.i)][static_cast<std::size_t>(b.j)] =
+        orders[static_cast<std::size_t>(b.j)][static_cast<std::size_t>(b.i)] = b.order;
+  for (std::size_t k = 0; k < un; ++k) {
+    c.push_back(reals(std::vector<double>(g.coefficients.begin() + static_cast<std::ptrdiff_t>(k * un),
+                                          g.coefficients.begin() + static_cast<std::ptrdiff_t>((k + 1) * un))));
+    p.push_back(reals(orders[k]));
+  }
+  o["coefficients"] = c;
+  o["bond_orders"] = p;
+  o["populations"] = reals(g.populations);
+  o["electron_sum"] = g.electron_sum;
+  o["homo"] = d.homo ? record(*d.homo) : record(nullptr);
+  o["lumo"] = d.lumo ? record(*d.lumo) : record(nullptr);
+  o["somo"] = d.somo;
+  o["gap"] = d.gap ? record(*d.gap) : record(nullptr);
+  o["degenerate"] = d.degenerate;
+  o["open_shell_degenerate"] = d.open_shell_degenerate;
+  record charges = record::array();
+  for (const auto& q : d.charges) charges.push_back(q ? record(*q) : record(nullptr));
+  o["charges"] = charges;
+  o["free_valence"] = reals(d.free_valence);
+  return o;
+}
+
+// The frontier orbital of a molecule across its systems: the highest HOMO
+// or the lowest LUMO of any system that ended normally.
+record frontier(const std::vector<record>& systems, const char* key, bool highest) {
+  record best(nullptr);
+  double best_energy = 0;
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    const record& s = systems[i];
+    if (s["end"] != "normal" || s[key].is_null()) continue;
+    const int k = s[key].get<int>();
+    const double e = s["energies"][static_cast<std::size_t>(k - 1)].get<double>();
+    if (best.is_null() || (highest ? e > best_energy : e < best_energy)) {
+      best_energy = e;
+      best = {{"system", static_cast<int>(i + 1)}, {"orbital", k}, {"energy", e}};
+    }
+  }
+  return best;
+}
+
+record molecule_record(long molecule, const deck::origin& where, const std::string& smiles,
+                       const std::vector<record>& systems, const std::string& skipped) {
+  record o = record::object();
+  o["molecule"] = molecule;
+  o["title"] = where.name.empty() ? smiles : where.name;
+  o["end"] = skipped.empty() ? "normal" : "skipped";
+  o["reason"] = skipped.empty() ? record(nullptr) : record(skipped);
+  double total = 0;
+  for (const record& s : systems)
+    if (s["end"] == "normal") total += s["total_energy"].get<double>();
+  o["total_energy"] = skipped.empty() ? record(total) : record(nullptr);
+  o["homo"] = frontier(systems, "homo", true);
+  o["lumo"] = frontier(systems, "lumo", false);
+  o["gap"] = o["homo"].is_null() || o["lumo"].is_null()
+                 ? record(nullptr)
+                 : record(o["lumo"]["energy"].get<double>() - o["homo"]["energy"].get<double>());
+  o["systems"] = systems;
+  o["source"] = source_record(where, smiles, 0, 0);
+  return o;
+}
+
+}  // namespace
+
+std::optional<deck::format> structure_format(const std::string& path) {
+  std::string p = path;
+  if (p.size() > 3 && (p.ends_with(".gz") || p.ends_with(".GZ"))) p.resize(p.size() - 3);
+  return deck::format_of(p);
+}
+
+map_record map_of(const deck::typed_system& s, const deck::origin& where, const std::string& smiles) {
+  map_record m;
+  m.file = where.file;
+  m.line = static_cast<int>(where.line);
+  m.name = where.name.empty() ? std::optional<std::string>() : where.name;
+  m.smiles = smiles;
+  m.electrons = s.b.electrons;
+  m.charge = s.b.charge;
+  for (std::size_t i = 0; i < s.b.centres.size(); ++i) {
+    const deck::centre& c = s.b.centres[i];
+    map_centre mc;
+    mc.atom = c.atom;
+    mc.element = s.elements[i];
+    mc.type = c.type;
+    mc.electrons = c.electrons;
+    mc.reference = c.reference;
+    mc.h = c.h;
+    if (!s.x.empty()) {
+      mc.x = s.x[i];
+      mc.y = s.y[i];
+    }
+    m.centres.push_back(std::move(mc));
+  }
+  for (const deck::pi_bond& b : s.b.bonds) m.bonds.push_back({b.i + 1, b.j + 1, b.k});
+  return m;
+}
+
+record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,
+                     int system, int systems) {
+  record o;
+  if (s.order() > max_order) {
+    o = general_record(block, s, m);
+    o["centres"] = centres_record(m);
+  } else {
+    // Through the block's own cards, as orbset reads the deck orbset-deck
+    // writes: the values of h and k as the cards round them.
+    std::string cards;
+    deck::write_block(s.title, s.b, cards);
+    deck_reader reader(cards.data(), cards.size());
+    block_input in;
+    reader.next(in);
+    const block_result r = solve(in);
+    if (r.end == block_end::normal) {
+      const derived d = derive(in, r, m.references());
+      o = block_record(block, in, r, &d, &m);
+    } else {
+      o = block_record(block, in, r, nullptr, &m);
+    }
+  }
+  o["source"] = source_record(where, m.smiles.value_or(""), system, systems);
+  return o;
+}
+
+structure_counts export_structures(const structure_options& o, const std::function<void(const record&)>& emit) {
+  std::string err;
+  const std::optional<deck::param_set> set = deck::load_params(o.params, err);
+  if (!set) throw std::invalid_argument(err);
+  deck::quiet_rdkit();
+  structure_counts counts;
+  for (const std::string& file : o.files) {
+    const std::optional<deck::format> fmt = file == "-" ? o.format.value_or(deck::format::smiles)
+                                                        : structure_format(file) ? structure_format(file) : o.format;
+    if (!fmt) throw structure_error(file + ": error: not a structure file (.smi, .smiles, .txt, .sdf, .sd, .mol, or one of these .gz); give --format");
+    companion::gzip_istream in;
+    if (!in.open(file)) throw structure_error(file + ": error: cannot open: " + std::strerror(errno));
+    deck::record_reader reader(in, file, *fmt);
+    deck::record rec;
+    while (reader.next(rec)) {
+      ++counts.molecules;
+      const deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, false)
+                                                            : deck::from_molblock(rec.text, false);
+      std::string reason;
+      const std::vector<deck::typed_system> found =
+          deck::typed_systems(p, rec.where.name, *set, o.typing, SIZE_MAX, reason);
+      const std::string smiles = p.ok ? p.g.smiles : (rec.fmt == deck::format::smiles ? rec.text : std::string());
+      std::vector<record> records;
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        const map_record m = map_of(found[i], rec.where, smiles);
+        records.push_back(system_record(static_cast<int>(counts.blocks + 1), found[i], m, rec.where,
+                                        static_cast<int>(i + 1), static_cast<int>(found.size())));
+        ++counts.blocks;
+      }
+      if (found.empty()) ++counts.skipped;
+      if (o.per_molecule) {
+        emit(molecule_record(counts.molecules, rec.where, smiles, records, found.empty() ? reason : std::string()));
+      } else if (found.empty()) {
+        record s = blank_record(0);
+        s["block"] = nullptr;
+        s["title"] = rec.where.name.empty() ? record(smiles) : record(rec.where.name);
+        s["end"] = "skipped";
+        s["reason"] = reason;
+        s["source"] = source_record(rec.where, smiles, 0, 0);
+        emit(s);
+      } else {
+        for (const record& r : records) emit(r);
+      }
+    }
+    if (!in.error().empty() || reader.failed())
+      throw structure_error(file + ": error: cannot read: " + (in.error().empty() ? std::string("read error") : in.error()));
+  }
+  return counts;
+}
+
+}  // namespace orbset::exporter
