@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include "rings.hpp"
+
 namespace orbset::deck {
 
 namespace {
@@ -21,14 +23,23 @@ namespace {
 // and hybridisation: the typing reads only bond orders, charges and
 // neighbour counts of the Kekule structure, which are the same for the
 // aromatic and the Kekule spelling of a molecule. Kekulisation still runs,
-// so an aromatic SMILES that has no Kekule structure is refused. Kekulising
-// needs to know which bonds are in rings, not the smallest set of smallest
-// rings, so the quick ring search stands in for the SSSR (a fifth of the
-// time of a whole run otherwise).
-constexpr unsigned sanitize_ops =
-    RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SYMMRINGS ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
-    RDKit::MolOps::SANITIZE_SETCONJUGATION ^ RDKit::MolOps::SANITIZE_SETHYBRIDIZATION ^
-    RDKit::MolOps::SANITIZE_CLEANUPCHIRALITY;
+// so an aromatic SMILES that has no Kekule structure is refused.
+//
+// The steps are RDKit's sanitisation in its own order, taken one by one so
+// that the ring information kekulisation reads is ours: RDKit's sanitising
+// clears it first and its own searches recurse once per atom (a long chain
+// overflows the stack) or leave a molecule without bonds with none (an
+// aromatic atom alone then fails an internal check). Kekulising needs to
+// know which atoms are in rings, not the smallest set of smallest rings.
+void sanitise(RDKit::RWMol& mol) {
+  mol.clearComputedProps(false);
+  RDKit::MolOps::cleanUp(mol);
+  mol.updatePropertyCache(true);
+  find_rings(mol);
+  RDKit::MolOps::Kekulize(mol);
+  RDKit::MolOps::assignRadicals(mol);
+  RDKit::MolOps::adjustHs(mol);
+}
 
 // A molecule refused, and why.
 parsed refused(std::string reason) {
@@ -40,9 +51,7 @@ parsed refused(std::string reason) {
 parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
   parsed p;
   try {
-    unsigned failed = 0;
-    RDKit::MolOps::fastFindRings(*mol);
-    RDKit::MolOps::sanitizeMol(*mol, failed, sanitize_ops);
+    sanitise(*mol);
   } catch (const RDKit::MolSanitizeException& e) {
     p.reason = std::string("invalid structure: ") + e.what();
     return p;
@@ -79,6 +88,17 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
     }
     g.bonds.push_back(gb);
   }
+  if (coords || want_smiles) {
+    // Depiction and RDKit's SMILES read the ring information too; they get
+    // what RDKit's own sanitising leaves: the smallest rings of a molecule
+    // with aromatic atoms, none otherwise (they search for themselves).
+    mol->getRingInfo()->reset();
+    for (const RDKit::Atom* a : mol->atoms())
+      if (a->getIsAromatic()) {
+        RDKit::MolOps::findSSSR(*mol);
+        break;
+      }
+  }
   if (coords) {
     RDDepict::compute2DCoords(*mol);
     const RDKit::Conformer& conf = mol->getConformer();
@@ -99,6 +119,15 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
 void quiet_rdkit() { boost::logging::disable_logs("rdApp.*"); }
 
 parsed from_smiles(const std::string& smiles, bool coords) {
+  // RDKit's parser stops at a NUL byte or a byte it does not know and would
+  // answer with the molecule before it; a SMILES is printable ASCII.
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    const auto c = static_cast<unsigned char>(smiles[i]);
+    if (c > 0x20 && c < 0x7F) continue;
+    static const char hex[] = "0123456789abcdef";
+    return refused(std::string("invalid SMILES: byte \\x") + hex[c >> 4] + hex[c & 15] +
+                   " at column " + std::to_string(i + 1) + ", not SMILES text");
+  }
   RDKit::SmilesParserParams params;
   params.sanitize = false;
   params.removeHs = false;
