@@ -1,6 +1,7 @@
 #include "input.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace orbset::deck {
 
@@ -45,34 +46,77 @@ bool record_reader::next_smiles(record& r) {
   return false;
 }
 
+namespace {
+
+// A counts line: the fourth line of a record, "V2000" or "V3000" in
+// columns 35 to 39.
+bool counts_line(const std::string& line) {
+  return line.size() >= 39 && (line.compare(34, 5, "V2000") == 0 || line.compare(34, 5, "V3000") == 0);
+}
+
+}  // namespace
+
 bool record_reader::next_sd(record& r) {
   r.text.clear();
   long first = 0;
   bool any = false;
   std::string name;
-  while (std::getline(in_, buf_)) {
-    ++line_;
+  // Lines since this record's "M  END": a counts line among them means the
+  // "$$$$" is missing and the next record began three lines before it.
+  std::vector<std::string> after_end;
+  bool ended = false;
+  auto take = [&](const std::string& line, long number) {
     if (first == 0) {
-      first = line_;
-      name = trim(buf_);
+      first = number;
+      name = trim(line);
     }
-    std::string t = buf_;
+    if (!trim(line).empty()) any = true;
+    r.text += line;
+    r.text += '\n';
+  };
+  auto done = [&] {
+    r.fmt = format::sd;
+    r.where = origin{file_, first, ++records_, name};
+    return true;
+  };
+  for (;;) {
+    std::string line;
+    long number;
+    if (!carried_.empty()) {
+      line = std::move(carried_.front());
+      carried_.erase(carried_.begin());
+      number = line_ - static_cast<long>(carried_.size());
+    } else {
+      if (!std::getline(in_, buf_)) break;
+      ++line_;
+      line = buf_;
+      number = line_;
+    }
+    std::string t = line;
     while (!t.empty() && space(t.back())) t.pop_back();
     if (t == "$$$$") {
-      r.fmt = format::sd;
-      r.where = origin{file_, first, ++records_, name};
-      return true;
+      for (const std::string& l : after_end) take(l, 0);
+      return done();
     }
-    if (!t.empty()) any = true;
-    r.text += buf_;
-    r.text += '\n';
+    if (!ended) {
+      take(line, number);
+      if (t == "M  END") ended = true;
+      continue;
+    }
+    after_end.push_back(line);
+    if (counts_line(line) && after_end.size() >= 4) {
+      // The header of the next record: give its four lines back.
+      const std::size_t start = after_end.size() - 4;
+      for (std::size_t k = 0; k < start; ++k) take(after_end[k], 0);
+      carried_.assign(after_end.begin() + static_cast<long>(start), after_end.end());
+      return done();
+    }
   }
+  for (const std::string& l : after_end) take(l, 0);
   // A last record without its "$$$$" still counts; blank lines after the
   // last record do not.
   if (!any) return false;
-  r.fmt = format::sd;
-  r.where = origin{file_, first, ++records_, name};
-  return true;
+  return done();
 }
 
 }  // namespace orbset::deck

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orbset::deck {
 
@@ -46,6 +47,7 @@ class record_reader {
   long line_ = 0;
   long records_ = 0;
   std::string buf_;
+  std::vector<std::string> carried_;  // the next record's first lines, read already
 };
 
 }  // namespace orbset::deck

@@ -11,6 +11,7 @@
 #include <RDGeneral/RDLog.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "rings.hpp"
@@ -48,7 +49,13 @@ parsed refused(std::string reason) {
   return p;
 }
 
+std::string too_large(unsigned long long atoms) {
+  return "a molecule of " + std::to_string(atoms) + " atoms, more than the " +
+         std::to_string(max_atoms) + " orbset-deck takes";
+}
+
 parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
+  if (mol->getNumAtoms() > max_atoms) return refused(too_large(mol->getNumAtoms()));
   parsed p;
   try {
     sanitise(*mol);
@@ -128,6 +135,25 @@ parsed from_smiles(const std::string& smiles, bool coords) {
     return refused(std::string("invalid SMILES: byte \\x") + hex[c >> 4] + hex[c & 15] +
                    " at column " + std::to_string(i + 1) + ", not SMILES text");
   }
+  // RDKit's parser takes time that grows faster than the SMILES: the atoms
+  // are counted first. A bracket is one atom; outside brackets each letter
+  // is one, Cl and Br are one each.
+  unsigned long long atoms = 0;
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    const char c = smiles[i];
+    if (c == '[') {
+      ++atoms;
+      const std::size_t close = smiles.find(']', i);
+      if (close == std::string::npos) break;
+      i = close;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*') {
+      ++atoms;
+      if (i + 1 < smiles.size() &&
+          ((c == 'C' && smiles[i + 1] == 'l') || (c == 'B' && smiles[i + 1] == 'r')))
+        ++i;
+    }
+  }
+  if (atoms > max_atoms) return refused(too_large(atoms));
   RDKit::SmilesParserParams params;
   params.sanitize = false;
   params.removeHs = false;
@@ -143,7 +169,62 @@ parsed from_smiles(const std::string& smiles, bool coords) {
   return p;
 }
 
+namespace {
+
+// The atom and bond counts of a V3000 record's COUNTS line (continuation
+// lines joined), or nothing when it has none. A count too long for 64 bits
+// reads as the largest value.
+struct v3000_counts {
+  unsigned long long atoms = 0, bonds = 0;
+};
+
+std::optional<v3000_counts> counts_of(const std::string& block) {
+  static const std::string prefix = "M  V30 ";
+  std::string joined;
+  bool in_counts = false;
+  for (std::size_t at = 0; at < block.size();) {
+    std::size_t end = block.find('\n', at);
+    if (end == std::string::npos) end = block.size();
+    std::string line = block.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.rfind(prefix, 0) != 0) {
+      if (in_counts) break;
+      continue;
+    }
+    std::string body = line.substr(prefix.size());
+    if (!in_counts) {
+      if (body.rfind("COUNTS", 0) != 0) continue;
+      in_counts = true;
+      body.erase(0, 6);
+    }
+    const bool more = !body.empty() && body.back() == '-';
+    if (more) body.pop_back();
+    joined += body;
+    if (!more) break;
+  }
+  if (!in_counts) return std::nullopt;
+  v3000_counts c;
+  unsigned long long* field[] = {&c.atoms, &c.bonds};
+  std::size_t i = 0;
+  for (unsigned long long* f : field) {
+    while (i < joined.size() && joined[i] == ' ') ++i;
+    for (; i < joined.size() && joined[i] >= '0' && joined[i] <= '9'; ++i)
+      *f = *f > 1'000'000'000'000ULL ? *f : *f * 10 + static_cast<unsigned>(joined[i] - '0');
+  }
+  return c;
+}
+
+}  // namespace
+
 parsed from_molblock(const std::string& block, bool coords) {
+  // RDKit sizes its tables by the counts before it reads a single atom.
+  if (auto c = counts_of(block)) {
+    if (c->atoms > max_atoms) return refused(too_large(c->atoms));
+    if (c->bonds > 4ULL * max_atoms)
+      return refused("a molecule of " + std::to_string(c->bonds) + " bonds, more than the " +
+                     std::to_string(4 * max_atoms) + " orbset-deck takes");
+  }
   std::unique_ptr<RDKit::RWMol> mol;
   try {
     mol.reset(RDKit::MolBlockToMol(block, false, false, false));
