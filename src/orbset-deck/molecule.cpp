@@ -1,17 +1,22 @@
 #include "molecule.hpp"
 
+// RDKit's file parser utilities need the molecule's class complete first.
+#include <GraphMol/RWMol.h>
 #include <GraphMol/Depictor/RDDepictor.h>
+#include <GraphMol/FileParsers/FileParserUtils.h>
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/MolOps.h>
-#include <GraphMol/RWMol.h>
 #include <GraphMol/SanitException.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <RDGeneral/Invariant.h>
+#include <RDGeneral/FileParseException.h>
 #include <RDGeneral/RDLog.h>
+#include <RDGeneral/StreamOps.h>
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include "rings.hpp"
@@ -215,6 +220,73 @@ std::optional<v3000_counts> counts_of(const std::string& block) {
   return c;
 }
 
+// One mol block read as RDKit's MolBlockToMol reads it (not strict, not
+// sanitised, hydrogens kept), with the molecule and its coordinates owned
+// here while they are built: RDKit's own reader frees them only on the
+// failures it expects, and a record that fails otherwise (a bad M  CHG
+// line, an atom index out of range) would leave them behind, a leak that
+// grows with every bad record. Null for an empty block or a feature RDKit
+// does not handle.
+std::unique_ptr<RDKit::RWMol> read_molblock(const std::string& block) {
+  std::istringstream in(block);
+  unsigned line = 1;
+  std::string text = RDKit::getLine(in);
+  if (in.eof()) return nullptr;
+  auto mol = std::make_unique<RDKit::RWMol>();
+  mol->setProp(RDKit::common_properties::_Name, text);
+  ++line;
+  text = RDKit::getLine(in);
+  mol->setProp("_MolFileInfo", text);
+  if (text.size() >= 22 && (text.compare(20, 2, "3d") == 0 || text.compare(20, 2, "3D") == 0))
+    mol->setProp(RDKit::common_properties::_3DConf, 1);
+  ++line;
+  mol->setProp("_MolFileComments", RDKit::getLine(in));
+  ++line;
+  text = RDKit::getLine(in);
+  if (text.size() < 6)
+    throw RDKit::FileParseException("Counts line too short: '" + text + "' on line" + std::to_string(line));
+  unsigned atoms = 0, bonds = 0, chiral = 0;
+  std::size_t at = 0;
+  try {
+    atoms = RDKit::FileParserUtils::toUnsigned(text.substr(0, 3), true);
+    at = 3;
+    bonds = RDKit::FileParserUtils::toUnsigned(text.substr(3, 3), true);
+  } catch (const boost::bad_lexical_cast&) {
+    throw RDKit::FileParseException("Cannot convert '" + text.substr(at, 3) +
+                                    "' to unsigned int on line " + std::to_string(line));
+  }
+  try {
+    if (text.size() >= 15) chiral = RDKit::FileParserUtils::toUnsigned(text.substr(12, 3), true);
+  } catch (const boost::bad_lexical_cast&) {
+    // Many writers leave the rest of the counts line out or blank.
+  }
+  if (chiral) mol->setProp(RDKit::common_properties::_MolFileChiralFlag, chiral);
+
+  RDKit::Conformer* conf = nullptr;  // the molecule's once the reader is done with it
+  bool chirality = false, complete = false;
+  try {
+    if (text.size() >= 39 && text.compare(34, 5, "V3000") == 0)
+      complete = RDKit::FileParserUtils::ParseV3000CTAB(&in, line, mol.get(), conf, chirality, atoms,
+                                                        bonds, false);
+    else
+      complete = RDKit::FileParserUtils::ParseV2000CTAB(&in, line, mol.get(), conf, chirality, atoms,
+                                                        bonds, false);
+  } catch (const RDKit::MolFileUnhandledFeatureException&) {
+    delete conf;
+    return nullptr;
+  } catch (...) {
+    delete conf;
+    throw;
+  }
+  if (!complete) {
+    delete conf;
+    throw RDKit::FileParseException("Problems encountered parsing Mol data, M  END missing around line " +
+                                    std::to_string(line));
+  }
+  RDKit::FileParserUtils::finishMolProcessing(mol.get(), chirality, false, false);
+  return mol;
+}
+
 }  // namespace
 
 parsed from_molblock(const std::string& block, bool coords) {
@@ -227,7 +299,7 @@ parsed from_molblock(const std::string& block, bool coords) {
   }
   std::unique_ptr<RDKit::RWMol> mol;
   try {
-    mol.reset(RDKit::MolBlockToMol(block, false, false, false));
+    mol = read_molblock(block);
   } catch (const std::exception& e) {
     return refused(std::string("invalid record: ") + e.what());
   }
