@@ -3,6 +3,7 @@
 // never mixed into one file, and appear together or not at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -143,6 +144,34 @@ TEST(Hostile, DeckAndMapAppearTogetherOrNeither) {
   EXPECT_EQ(dir.read("deck.dat"), ethylene_block);
   EXPECT_NE(dir.read("deck.map").find("\"title\":\"ethylene\""), std::string::npos);
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"deck.dat", "deck.map", "in.smi"}));
+}
+
+// A run ended by a signal while it waits for input removes the temporary
+// deck and map it has begun, and leaves the old files as they were.
+TEST(Hostile, SignalsLeaveNoTemporaryFiles) {
+  // (A background job of a script starts with interrupts ignored, so
+  // SIGINT cannot be sent this way; it takes the same path.)
+  for (const char* sig : {"TERM", "HUP"}) {
+    SCOPED_TRACE(sig);
+    workdir dir;
+    dir.write("deck.dat", "old deck\n");
+    // The input is a fifo whose writer stays silent: the run is caught
+    // waiting, once both temporary files (names ending in a dot and six
+    // characters) exist.
+    dir.write("run.sh", std::string("mkfifo in.smi\n"
+                                    "sleep 30 > in.smi & writer=$!\n"
+                                    "'" ORBSET_DECK_EXE "' -o deck.dat --map deck.map in.smi 2>/dev/null & run=$!\n"
+                                    "for i in $(seq 200); do\n"
+                                    "  [ \"$(ls | grep -c '[.]......$')\" -ge 2 ] && break\n"
+                                    "  sleep 0.05\n"
+                                    "done\n"
+                                    "kill -") + sig + " $run\nwait $run\necho $? > status\nkill $writer\n");
+    const std::string command = "cd '" + dir.path().string() + "' && bash run.sh";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status"), std::string(sig) == "TERM" ? "143\n" : "129\n");
+    EXPECT_EQ(dir.read("deck.dat"), "old deck\n");
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"deck.dat", "in.smi", "run.sh", "status"}));
+  }
 }
 
 std::string v2000(const std::string& name, const std::string& second) {
