@@ -204,6 +204,21 @@ TEST(Hostile, SdRecordsCountsAndMissingEnds) {
   EXPECT_EQ(two.status, 0);
   EXPECT_EQ(two.out, ethylene_block + "formaldehyde\n  2  2\n   0.\n 1.06 0.97\n");
   EXPECT_EQ(two.err, "orbset-deck: 2 molecules read, 2 blocks written, 0 skipped\n");
+
+  // A record or a line beyond 16 MiB is read past, not kept, and skipped.
+  std::string endless = "endless\n";
+  while (endless.size() <= (16u << 20)) endless += std::string(63, 'x') + "\n";
+  dir.write("endless.sdf", endless + "$$$$\n" + v2000("ethylene", "C") + "$$$$\n");
+  deck_run bounded = run_deck_tool(dir, {"endless.sdf"});
+  EXPECT_EQ(bounded.status, 1);
+  EXPECT_EQ(bounded.out, ethylene_block);
+  EXPECT_EQ(split_lines(bounded.err)[0],
+            "orbset-deck: endless.sdf:1: record 1 'endless': skipped: a record of more than 16777216 bytes");
+  deck_run line = run_deck_tool(dir, {"-"}, std::string(17u << 20, 'C') + " long\nC=C ethylene\n");
+  EXPECT_EQ(line.status, 1);
+  EXPECT_EQ(line.out, ethylene_block);
+  EXPECT_EQ(split_lines(line.err)[0],
+            "orbset-deck: -:1: '" + std::string(32, 'C') + "...': skipped: a line of more than 16777216 bytes");
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ void convert(const record& r, const settings& s, converted& out) {
   };
   // Whatever one molecule raises, from RDKit or from memory running out,
   // is that molecule's skip; the run goes on with the next.
+  if (!r.refused.empty()) return skip(r.refused);
   try {
     parsed p = r.fmt == format::smiles ? from_smiles(r.text, s.map) : from_molblock(r.text, s.map);
     if (!p.ok) return skip(p.reason);
