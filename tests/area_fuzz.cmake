@@ -8,3 +8,19 @@ target_compile_options(deck_fuzz_replay PRIVATE ${ORBSET_WARNINGS})
 add_test(NAME deck_fuzz_replay
          COMMAND deck_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus ${PROJECT_SOURCE_DIR}/fuzz/regressions)
 set_tests_properties(deck_fuzz_replay PROPERTIES TIMEOUT 300)
+
+# orbset-deck's molecule fuzz targets, replayed the same way: their seeds
+# and kept findings, SMILES lines and SD records.
+if(TARGET orbset_deck_lib)
+  foreach(fmt smiles sd)
+    add_executable(${fmt}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/molecule_fuzz.cpp)
+    target_link_libraries(${fmt}_fuzz_replay PRIVATE orbset_deck_lib)
+    target_compile_definitions(${fmt}_fuzz_replay PRIVATE MOLECULE_FUZZ_REPLAY)
+    target_compile_options(${fmt}_fuzz_replay PRIVATE ${ORBSET_WARNINGS})
+    add_test(NAME ${fmt}_fuzz_replay
+             COMMAND ${fmt}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/molecules/${fmt}
+                     ${PROJECT_SOURCE_DIR}/fuzz/molecules/regressions/${fmt})
+    set_tests_properties(${fmt}_fuzz_replay PROPERTIES TIMEOUT 300)
+  endforeach()
+  target_compile_definitions(sd_fuzz_replay PRIVATE MOLECULE_FUZZ_SD)
+endif()

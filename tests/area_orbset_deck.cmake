@@ -3,7 +3,7 @@
 if(TARGET orbset-deck)
   # Debian's rdkit-data: real molecule sets for the run-through test.
   find_path(ORBSET_RDKIT_DATA Data/NCI/first_5K.smi PATHS /usr/share/RDKit /usr/share/rdkit)
-  foreach(t structures typing cli sets)
+  foreach(t structures typing cli sets hostile)
     orbset_test(orbset_deck_${t}_test ${CMAKE_CURRENT_LIST_DIR}/orbset_deck_${t}_test.cpp)
     target_link_libraries(orbset_deck_${t}_test PRIVATE orbset_e2e)
     target_compile_definitions(orbset_deck_${t}_test PRIVATE

@@ -130,17 +130,27 @@ bool output::write(std::string_view text) {
   return true;
 }
 
-bool output::commit() {
+bool output::commit() { return finish() && place(); }
+
+bool output::finish() {
   if (!f_) return stage_ == stage::none;
   bool ok = stage_ == stage::none;
   if (ok && (std::fflush(f_) != 0 || std::ferror(f_))) ok = fail(stage::write, errno);
   if (f_ != stdout && std::fclose(f_) != 0 && ok) ok = fail(stage::write, errno);
   f_ = nullptr;
-  if (ok && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0)
-    ok = fail(stage::replace, errno);
-  if (ok) temp_.clear();
-  abandon();
+  if (!ok) abandon();
   return ok;
+}
+
+bool output::place() {
+  if (stage_ != stage::none) return false;
+  if (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    fail(stage::replace, errno);
+    abandon();
+    return false;
+  }
+  temp_.clear();
+  return true;
 }
 
 void output::abandon() {

@@ -37,11 +37,20 @@ class output {
   // Flushes, closes and renames into place. Standard output is flushed
   // and left open.
   bool commit();
+  // commit() in two steps, for outputs that are to appear together: finish
+  // flushes and closes (where a full disk shows), place renames the
+  // finished file into place.
+  bool finish();
+  bool place();
   // Removes the temporary file, if any.
   void abandon();
 
   bool is_stdout() const { return to_stdout_; }
   const std::string& path() const { return path_; }
+  // The temporary file being written, empty when there is none.
+  const std::string& temporary() const { return temp_; }
+  // The file a finished output replaces, empty when it is written in place.
+  const std::string& target() const { return target_; }
   stage failed_at() const { return stage_; }
   int error() const { return error_; }  // errno of the failure
 

@@ -24,6 +24,12 @@ struct converted {
   int blocks = 0;          // 0 when skipped
 };
 
+// Never throws: whatever goes wrong with the molecule is its skip line.
 void convert(const record& r, const settings& s, converted& out);
+
+// text with every byte that is not printable shown as \xNN: controls
+// always, and with utf8 a byte of 0x80 and above unless it belongs to a
+// well-formed UTF-8 sequence of a printable character.
+std::string shown(const std::string& text, bool utf8 = true);
 
 }  // namespace orbset::deck

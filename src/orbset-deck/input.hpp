@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orbset::deck {
 
@@ -22,10 +23,17 @@ struct origin {
 // The format a file name's extension announces, or nothing.
 std::optional<format> format_of(const std::string& path);
 
+// The most bytes a SMILES line or an SD record may have: a molecule of the
+// largest size orbset-deck takes needs far less. What goes beyond is read
+// past, not kept, and the molecule is skipped, so that memory stays bounded
+// whatever the input.
+inline constexpr std::size_t max_record_bytes = 16u << 20;
+
 struct record {
   origin where;
   format fmt = format::smiles;
-  std::string text;  // the SMILES, or the SD record up to its "$$$$"
+  std::string text;     // the SMILES, or the SD record up to its "$$$$"
+  std::string refused;  // why the record cannot be a molecule, if it cannot
 };
 
 class record_reader {
@@ -39,6 +47,9 @@ class record_reader {
 
  private:
   bool next_smiles(record& r);
+  // One line into out, at most max_record_bytes of it (cut set when there
+  // was more); false at the end of the input.
+  bool read_line(std::string& out, bool& cut);
   bool next_sd(record& r);
   std::istream& in_;
   std::string file_;
@@ -46,6 +57,7 @@ class record_reader {
   long line_ = 0;
   long records_ = 0;
   std::string buf_;
+  std::vector<std::string> carried_;  // the next record's first lines, read already
 };
 
 }  // namespace orbset::deck

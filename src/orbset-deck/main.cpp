@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cleanup.hpp"
 #include "cli.hpp"
 #include "common/cpu.hpp"
 #include "common/std_descriptors.hpp"
@@ -113,9 +114,18 @@ int main(int argc, char** argv) {
     formats.push_back(*fmt);
   }
 
+  // One file for both would end up holding one of them, or the two mixed.
+  if (!opt.map.empty() && same_output(opt.output, opt.map))
+    return complain("the deck and the map cannot both go to " +
+                    (opt.output.empty() || opt.output == "-" ? std::string("standard output")
+                                                             : opt.output));
+
+  remove_temporaries_at_exit();
   output deck, map;
   if (!deck.open(opt.output, err)) return complain(err);
   if (!opt.map.empty() && !map.open(opt.map, err)) return complain(err);
+  remove_at_exit(deck.temporary());
+  remove_at_exit(map.temporary());
 
   quiet_rdkit();
   settings s;
@@ -170,8 +180,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orbset-deck: %s\n", c.diagnostic.c_str());
     } else {
       blocks += c.blocks;
+      // A failed write ends the run; neither output replaces its file.
       if (!deck.write(c.deck)) {
         deck.commit(failure);
+        map.abandon();
         return false;
       }
       if (s.map && !map.write(c.map)) {
@@ -186,9 +198,13 @@ int main(int argc, char** argv) {
 
   convert_in_order(threads, s, next, emit);
   bar.erase();
-  if (!failure.empty()) return complain(failure);
-  if (!deck.commit(err)) return complain(err);
-  if (s.map && !map.commit(err)) return complain(err);
+  if (!failure.empty()) {
+    deck.abandon();
+    map.abandon();
+    return complain(failure);
+  }
+  if (s.map ? !commit_both(deck, map, err) : !deck.commit(err)) return complain(err);
+  keep_at_exit();
   std::fprintf(stderr, "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped\n", read,
                blocks, skipped);
   return skipped > 0 ? 1 : 0;

@@ -1,6 +1,9 @@
 #include "molecule.hpp"
 
+// RDKit's file parser utilities need the molecule's class complete first.
+#include <GraphMol/RWMol.h>
 #include <GraphMol/Depictor/RDDepictor.h>
+#include <GraphMol/FileParsers/FileParserUtils.h>
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/MolPickler.h>
@@ -9,10 +12,16 @@
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <RDGeneral/Invariant.h>
+#include <RDGeneral/FileParseException.h>
 #include <RDGeneral/RDLog.h>
+#include <RDGeneral/StreamOps.h>
 
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <utility>
+
+#include "rings.hpp"
 
 namespace orbset::deck {
 
@@ -22,14 +31,23 @@ namespace {
 // and hybridisation: the typing reads only bond orders, charges and
 // neighbour counts of the Kekule structure, which are the same for the
 // aromatic and the Kekule spelling of a molecule. Kekulisation still runs,
-// so an aromatic SMILES that has no Kekule structure is refused. Kekulising
-// needs to know which bonds are in rings, not the smallest set of smallest
-// rings, so the quick ring search stands in for the SSSR (a fifth of the
-// time of a whole run otherwise).
-constexpr unsigned sanitize_ops =
-    RDKit::MolOps::SANITIZE_ALL ^ RDKit::MolOps::SANITIZE_SYMMRINGS ^ RDKit::MolOps::SANITIZE_SETAROMATICITY ^
-    RDKit::MolOps::SANITIZE_SETCONJUGATION ^ RDKit::MolOps::SANITIZE_SETHYBRIDIZATION ^
-    RDKit::MolOps::SANITIZE_CLEANUPCHIRALITY;
+// so an aromatic SMILES that has no Kekule structure is refused.
+//
+// The steps are RDKit's sanitisation in its own order, taken one by one so
+// that the ring information kekulisation reads is ours: RDKit's sanitising
+// clears it first and its own searches recurse once per atom (a long chain
+// overflows the stack) or leave a molecule without bonds with none (an
+// aromatic atom alone then fails an internal check). Kekulising needs to
+// know which atoms are in rings, not the smallest set of smallest rings.
+void sanitise(RDKit::RWMol& mol) {
+  mol.clearComputedProps(false);
+  RDKit::MolOps::cleanUp(mol);
+  mol.updatePropertyCache(true);
+  find_rings(mol);
+  RDKit::MolOps::Kekulize(mol);
+  RDKit::MolOps::assignRadicals(mol);
+  RDKit::MolOps::adjustHs(mol);
+}
 
 // A molecule refused, and why.
 parsed refused(std::string reason) {
@@ -38,12 +56,16 @@ parsed refused(std::string reason) {
   return p;
 }
 
+std::string too_large(unsigned long long atoms) {
+  return "a molecule of " + std::to_string(atoms) + " atoms, more than the " +
+         std::to_string(max_atoms) + " orbset-deck takes";
+}
+
 parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
+  if (mol->getNumAtoms() > max_atoms) return refused(too_large(mol->getNumAtoms()));
   parsed p;
   try {
-    unsigned failed = 0;
-    RDKit::MolOps::fastFindRings(*mol);
-    RDKit::MolOps::sanitizeMol(*mol, failed, sanitize_ops);
+    sanitise(*mol);
   } catch (const RDKit::MolSanitizeException& e) {
     p.reason = std::string("invalid structure: ") + e.what();
     return p;
@@ -80,6 +102,17 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
     }
     g.bonds.push_back(gb);
   }
+  if (coords || want_smiles) {
+    // Depiction and RDKit's SMILES read the ring information too; they get
+    // what RDKit's own sanitising leaves: the smallest rings of a molecule
+    // with aromatic atoms, none otherwise (they search for themselves).
+    mol->getRingInfo()->reset();
+    for (const RDKit::Atom* a : mol->atoms())
+      if (a->getIsAromatic()) {
+        RDKit::MolOps::findSSSR(*mol);
+        break;
+      }
+  }
   if (coords) {
     // The depiction draws an atom straight only when it knows it is sp.
     RDKit::MolOps::setHybridization(*mol);
@@ -102,6 +135,34 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
 void quiet_rdkit() { boost::logging::disable_logs("rdApp.*"); }
 
 parsed from_smiles(const std::string& smiles, bool coords) {
+  // RDKit's parser stops at a NUL byte or a byte it does not know and would
+  // answer with the molecule before it; a SMILES is printable ASCII.
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    const auto c = static_cast<unsigned char>(smiles[i]);
+    if (c > 0x20 && c < 0x7F) continue;
+    static const char hex[] = "0123456789abcdef";
+    return refused(std::string("invalid SMILES: byte \\x") + hex[c >> 4] + hex[c & 15] +
+                   " at column " + std::to_string(i + 1) + ", not SMILES text");
+  }
+  // RDKit's parser takes time that grows faster than the SMILES: the atoms
+  // are counted first. A bracket is one atom; outside brackets each letter
+  // is one, Cl and Br are one each.
+  unsigned long long atoms = 0;
+  for (std::size_t i = 0; i < smiles.size(); ++i) {
+    const char c = smiles[i];
+    if (c == '[') {
+      ++atoms;
+      const std::size_t close = smiles.find(']', i);
+      if (close == std::string::npos) break;
+      i = close;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*') {
+      ++atoms;
+      if (i + 1 < smiles.size() &&
+          ((c == 'C' && smiles[i + 1] == 'l') || (c == 'B' && smiles[i + 1] == 'r')))
+        ++i;
+    }
+  }
+  if (atoms > max_atoms) return refused(too_large(atoms));
   RDKit::SmilesParserParams params;
   params.sanitize = false;
   params.removeHs = false;
@@ -117,10 +178,132 @@ parsed from_smiles(const std::string& smiles, bool coords) {
   return p;
 }
 
+namespace {
+
+// The atom and bond counts of a V3000 record's COUNTS line (continuation
+// lines joined), or nothing when it has none. A count too long for 64 bits
+// reads as the largest value.
+struct v3000_counts {
+  unsigned long long atoms = 0, bonds = 0;
+};
+
+std::optional<v3000_counts> counts_of(const std::string& block) {
+  static const std::string prefix = "M  V30 ";
+  std::string joined;
+  bool in_counts = false;
+  for (std::size_t at = 0; at < block.size();) {
+    std::size_t end = block.find('\n', at);
+    if (end == std::string::npos) end = block.size();
+    std::string line = block.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.rfind(prefix, 0) != 0) {
+      if (in_counts) break;
+      continue;
+    }
+    std::string body = line.substr(prefix.size());
+    if (!in_counts) {
+      if (body.rfind("COUNTS", 0) != 0) continue;
+      in_counts = true;
+      body.erase(0, 6);
+    }
+    const bool more = !body.empty() && body.back() == '-';
+    if (more) body.pop_back();
+    joined += body;
+    if (!more) break;
+  }
+  if (!in_counts) return std::nullopt;
+  v3000_counts c;
+  unsigned long long* field[] = {&c.atoms, &c.bonds};
+  std::size_t i = 0;
+  for (unsigned long long* f : field) {
+    while (i < joined.size() && joined[i] == ' ') ++i;
+    for (; i < joined.size() && joined[i] >= '0' && joined[i] <= '9'; ++i)
+      *f = *f > 1'000'000'000'000ULL ? *f : *f * 10 + static_cast<unsigned>(joined[i] - '0');
+  }
+  return c;
+}
+
+// One mol block read as RDKit's MolBlockToMol reads it (not strict, not
+// sanitised, hydrogens kept), with the molecule and its coordinates owned
+// here while they are built: RDKit's own reader frees them only on the
+// failures it expects, and a record that fails otherwise (a bad M  CHG
+// line, an atom index out of range) would leave them behind, a leak that
+// grows with every bad record. Null for an empty block or a feature RDKit
+// does not handle.
+std::unique_ptr<RDKit::RWMol> read_molblock(const std::string& block) {
+  std::istringstream in(block);
+  unsigned line = 1;
+  std::string text = RDKit::getLine(in);
+  if (in.eof()) return nullptr;
+  auto mol = std::make_unique<RDKit::RWMol>();
+  mol->setProp(RDKit::common_properties::_Name, text);
+  ++line;
+  text = RDKit::getLine(in);
+  mol->setProp("_MolFileInfo", text);
+  if (text.size() >= 22 && (text.compare(20, 2, "3d") == 0 || text.compare(20, 2, "3D") == 0))
+    mol->setProp(RDKit::common_properties::_3DConf, 1);
+  ++line;
+  mol->setProp("_MolFileComments", RDKit::getLine(in));
+  ++line;
+  text = RDKit::getLine(in);
+  if (text.size() < 6)
+    throw RDKit::FileParseException("Counts line too short: '" + text + "' on line" + std::to_string(line));
+  unsigned atoms = 0, bonds = 0, chiral = 0;
+  std::size_t at = 0;
+  try {
+    atoms = RDKit::FileParserUtils::toUnsigned(text.substr(0, 3), true);
+    at = 3;
+    bonds = RDKit::FileParserUtils::toUnsigned(text.substr(3, 3), true);
+  } catch (const boost::bad_lexical_cast&) {
+    throw RDKit::FileParseException("Cannot convert '" + text.substr(at, 3) +
+                                    "' to unsigned int on line " + std::to_string(line));
+  }
+  try {
+    if (text.size() >= 15) chiral = RDKit::FileParserUtils::toUnsigned(text.substr(12, 3), true);
+  } catch (const boost::bad_lexical_cast&) {
+    // Many writers leave the rest of the counts line out or blank.
+  }
+  if (chiral) mol->setProp(RDKit::common_properties::_MolFileChiralFlag, chiral);
+
+  RDKit::Conformer* conf = nullptr;  // the molecule's once the reader is done with it
+  bool chirality = false, complete = false;
+  try {
+    if (text.size() >= 39 && text.compare(34, 5, "V3000") == 0)
+      complete = RDKit::FileParserUtils::ParseV3000CTAB(&in, line, mol.get(), conf, chirality, atoms,
+                                                        bonds, false);
+    else
+      complete = RDKit::FileParserUtils::ParseV2000CTAB(&in, line, mol.get(), conf, chirality, atoms,
+                                                        bonds, false);
+  } catch (const RDKit::MolFileUnhandledFeatureException&) {
+    delete conf;
+    return nullptr;
+  } catch (...) {
+    delete conf;
+    throw;
+  }
+  if (!complete) {
+    delete conf;
+    throw RDKit::FileParseException("Problems encountered parsing Mol data, M  END missing around line " +
+                                    std::to_string(line));
+  }
+  RDKit::FileParserUtils::finishMolProcessing(mol.get(), chirality, false, false);
+  return mol;
+}
+
+}  // namespace
+
 parsed from_molblock(const std::string& block, bool coords) {
+  // RDKit sizes its tables by the counts before it reads a single atom.
+  if (auto c = counts_of(block)) {
+    if (c->atoms > max_atoms) return refused(too_large(c->atoms));
+    if (c->bonds > 4ULL * max_atoms)
+      return refused("a molecule of " + std::to_string(c->bonds) + " bonds, more than the " +
+                     std::to_string(4 * max_atoms) + " orbset-deck takes");
+  }
   std::unique_ptr<RDKit::RWMol> mol;
   try {
-    mol.reset(RDKit::MolBlockToMol(block, false, false, false));
+    mol = read_molblock(block);
   } catch (const std::exception& e) {
     return refused(std::string("invalid record: ") + e.what());
   }

@@ -15,6 +15,12 @@ struct parsed {
   graph g;
 };
 
+// The most atoms (hydrogens written as atoms included) a molecule may have:
+// beyond it, the work on one molecule grows faster than its size, and a
+// block holds at most 20 centres anyway. A larger one is refused before
+// any such work.
+inline constexpr unsigned max_atoms = 10000;
+
 // Silences RDKit's own logging: every problem with a molecule is reported
 // once, by orbset-deck, with the place it came from.
 void quiet_rdkit();
