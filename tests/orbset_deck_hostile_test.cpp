@@ -68,7 +68,7 @@ TEST(Hostile, LongChainsRefusedBySizeOrConverted) {
   // Kekulised through the whole ring: one pi system, too large for a block.
   EXPECT_EQ(err[2],
             "orbset-deck: in.smi:4: 'ring': skipped: a pi system of 10000 centres (starting at atom "
-            "0), more than the 20 a block holds");
+            "0), more than the 20 a block holds (orbset-export answers it from the structure)");
 }
 
 // RDKit's parser stops at such bytes and answered with the molecule before

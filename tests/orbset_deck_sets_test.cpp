@@ -59,7 +59,7 @@ bool reasoned_skip(const std::string& line, const std::string& path) {
       if (std::string(prefix).rfind("no ", 0) == 0 && std::string(prefix) != "no pi centre")
         return ends_with(reason, ") in set van-catledge");
       if (std::string(prefix) == "a pi system of ")
-        return ends_with(reason, "), more than the 20 a block holds");
+        return ends_with(reason, "), more than the 20 a block holds (orbset-export answers it from the structure)");
       return reason == prefix || reason.size() > std::string(prefix).size();
     }
   return false;

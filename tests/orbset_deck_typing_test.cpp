@@ -118,7 +118,7 @@ std::vector<typing_case> cases() {
       {"icosadecaene", "C=CC=CC=CC=CC=CC=CC=CC=CC=CC=C", {},
        {{"C C C C C C C C C C C C C C C C C C C C", 20, 0, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"}}},
       {"21 centres", "C=CC=CC=CC=CC=CC=CC=CC=CC=CC=C[CH2+]", {}, {},
-       "a pi system of 21 centres (starting at atom 0), more than the 20 a block holds"},
+       "a pi system of 21 centres (starting at atom 0), more than the 20 a block holds (orbset-export answers it from the structure)"},
       {"iodobenzene", "Ic1ccccc1", {}, {{"I C C C C C C", 8, 0, "0.19 1 1 1 1 1 1"}}},
       {"iodobenzene, no halogens", "Ic1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
       {"ethanol", "CCO", {}, {}, "no pi centre"},

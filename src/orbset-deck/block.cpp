@@ -8,7 +8,7 @@ bool make_block(const graph& g, const pi_system& s, const param_set& set, block&
   if (n > most_centres) {
     reason = "a pi system of " + std::to_string(n) + " centres (starting at atom " +
              std::to_string(s.atoms[0]) + "), more than the " + std::to_string(most_centres) +
-             " a block holds";
+             " a block holds (orbset-export answers it from the structure)";
     return false;
   }
   out = block{};
