@@ -61,6 +61,23 @@ std::string too_large(unsigned long long atoms) {
          std::to_string(max_atoms) + " orbset-deck takes";
 }
 
+// RDKit's SMILES of a record. Bond directions the record's coordinates
+// implied (all zero, say, in a V3000 record written without a depiction)
+// can contradict one another around a double bond in a large molecule, and
+// RDKit's canonical ordering then stops at an internal check; that record's
+// SMILES is written without the directions, which the typing never reads.
+std::string smiles_of(RDKit::RWMol& mol) {
+  try {
+    return RDKit::MolToSmiles(mol);
+  } catch (const Invar::Invariant&) {
+    for (RDKit::Bond* b : mol.bonds()) {
+      b->setBondDir(RDKit::Bond::NONE);
+      b->setStereo(RDKit::Bond::STEREONONE);
+    }
+    return RDKit::MolToSmiles(mol);
+  }
+}
+
 parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
   if (mol->getNumAtoms() > max_atoms) return refused(too_large(mol->getNumAtoms()));
   parsed p;
@@ -125,7 +142,7 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
     }
     g.has_coords = true;
   }
-  if (want_smiles) g.smiles = RDKit::MolToSmiles(*mol);
+  if (want_smiles) g.smiles = smiles_of(*mol);
   p.ok = true;
   return p;
 }

@@ -229,3 +229,41 @@ def test_structures_refused_with_their_reason():
                  lambda: orbset.from_smiles("C=[Se]")):
         with pytest.raises(ValueError):
             call()
+
+
+def flake_sd(path, rows=32, cols=33):
+    """A benzenoid flake of rows × cols centres (the honeycomb as a brick
+    wall), written by RDKit as an SD record (V3000 beyond 999 atoms); its
+    adjacency matrix beside it."""
+    from rdkit import Chem
+    m = Chem.RWMol()
+    n = rows * cols
+    adjacency = np.zeros((n, n))
+    for _ in range(n):
+        a = Chem.Atom(6)
+        a.SetIsAromatic(True)
+        m.AddAtom(a)
+    for i in range(rows):
+        for j in range(cols):
+            c = i * cols + j
+            for d in ([c + 1] if j + 1 < cols else []) + ([c + cols] if i + 1 < rows and (i + j) % 2 == 0 else []):
+                m.AddBond(c, d, Chem.BondType.AROMATIC)
+                adjacency[c, d] = adjacency[d, c] = 1
+    mol = m.GetMol()
+    Chem.SanitizeMol(mol)
+    mol.SetProp("_Name", "flake")
+    w = Chem.SDWriter(str(path))
+    w.write(mol)
+    w.close()
+    return adjacency
+
+
+def test_a_flake_of_1056_centres_from_an_sd_file_against_numpy(tmp_path):
+    adjacency = flake_sd(tmp_path / "flake.sdf")
+    out = subprocess.run([os.environ["ORBSET_EXPORT_EXE"], str(tmp_path / "flake.sdf")],
+                         check=True, capture_output=True, text=True).stdout
+    [record] = [json.loads(line) for line in out.splitlines()]
+    assert (record["solver"], record["order"], record["end"]) == ("general", 1056, "normal")
+    want = np.sort(-np.linalg.eigvalsh(adjacency))
+    np.testing.assert_allclose(record["energies"], want, atol=1e-6)
+    assert record["electron_sum"] == pytest.approx(1056, abs=1e-3)
