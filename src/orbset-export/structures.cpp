@@ -195,19 +195,30 @@ structure_counts export_structures(const structure_options& o, const std::functi
     deck::record rec;
     while (reader.next(rec)) {
       ++counts.molecules;
-      const deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, false)
-                                                            : deck::from_molblock(rec.text, false);
-      std::string reason;
-      const std::vector<deck::typed_system> found =
-          deck::typed_systems(p, rec.where.name, *set, o.typing, SIZE_MAX, reason);
-      const std::string smiles = p.ok ? p.g.smiles : (rec.fmt == deck::format::smiles ? rec.text : std::string());
+      // Whatever the structure library throws on one molecule ends that
+      // molecule alone, as a skip with its reason.
+      std::string reason, smiles = rec.fmt == deck::format::smiles ? rec.text : std::string();
+      std::vector<deck::typed_system> found;
       std::vector<record> records;
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        const map_record m = map_of(found[i], rec.where, smiles);
-        records.push_back(system_record(static_cast<int>(counts.blocks + 1), found[i], m, rec.where,
-                                        static_cast<int>(i + 1), static_cast<int>(found.size())));
-        ++counts.blocks;
+      try {
+        const deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, false)
+                                                              : deck::from_molblock(rec.text, false);
+        if (p.ok) smiles = p.g.smiles;
+        found = deck::typed_systems(p, rec.where.name, *set, o.typing, SIZE_MAX, reason);
+        for (std::size_t i = 0; i < found.size(); ++i)
+          records.push_back(system_record(static_cast<int>(counts.blocks + 1 + static_cast<long>(i)), found[i],
+                                          map_of(found[i], rec.where, smiles), rec.where, static_cast<int>(i + 1),
+                                          static_cast<int>(found.size())));
+      } catch (const std::bad_alloc&) {
+        found.clear();
+        records.clear();
+        reason = "out of memory";
+      } catch (const std::exception& e) {
+        found.clear();
+        records.clear();
+        reason = std::string("invalid structure: ") + e.what();
       }
+      counts.blocks += static_cast<long>(records.size());
       if (found.empty()) ++counts.skipped;
       if (o.per_molecule) {
         emit(molecule_record(counts.molecules, rec.where, smiles, records, found.empty() ? reason : std::string()));
