@@ -123,12 +123,17 @@ unsigned narrow_slow(const soft_ext& x, unsigned masks, float& f) {
 }
 
 unsigned product_slow(float a, float b, float& p) {
-  const soft_ext xa{a}, xb{b};  // raises denormal and, for a signalling NaN, invalid
-  if (xa.cls() == soft_ext::nan || xb.cls() == soft_ext::nan) {
-    const soft_ext& q = xa.cls() == soft_ext::nan ? xa : xb;
-    narrow_slow(q, 0x3F, p);
+  const auto ua = std::bit_cast<std::uint32_t>(a), ub = std::bit_cast<std::uint32_t>(b);
+  auto is_nan = [](std::uint32_t u) { return (u & 0x7FFFFFFFu) > 0x7F800000u; };
+  auto signalling = [&](std::uint32_t u) { return is_nan(u) && !(u & 0x400000u); };
+  if (is_nan(ua) || is_nan(ub)) {
+    // The first NaN, made quiet; invalid for a signalling one, and no
+    // denormal flag for the other operand.
+    if (signalling(ua) || signalling(ub)) state.flags |= invalid;
+    p = std::bit_cast<float>((is_nan(ua) ? ua : ub) | 0x400000u);
     return 0;
   }
+  const soft_ext xa{a}, xb{b};  // raises denormal for a subnormal
   return narrow(xa * xb, state.sse_masks, p);
 }
 

@@ -15,16 +15,16 @@ using ext = soft_ext;
 
 namespace soft {
 
-// Ends the computation as a trapped exception of the hardware does: flag is
-// the one exception that traps (overflow, underflow or division by zero).
-// It is raised, and SIGFPE is sent to the calling thread with the si_code a
-// hardware trap carries (FPE_FLTOVF, FPE_FLTUND, FPE_FLTDIV), so that
-// whatever handles the hardware trap handles this one. The place of the
-// trapping operation is the return address of this call, kept for the
-// handler (trap_site()); callers call it from the operation's own inlined
-// code. Does not return: should the signal be blocked, ignored or its
-// handler return, the process dies of SIGFPE.
-[[noreturn, gnu::noinline, gnu::cold]] void trap(unsigned flag);
+// trap(flag), declared with soft_ext, ends the computation as a trapped
+// exception of the hardware does: flag is the one exception that traps
+// (overflow, underflow or division by zero). It is raised, and SIGFPE is
+// sent to the calling thread with the si_code a hardware trap carries
+// (FPE_FLTOVF, FPE_FLTUND, FPE_FLTDIV), so that whatever handles the
+// hardware trap handles this one. The place of the trapping operation is
+// the return address of this call, kept for the handler (trap_site());
+// callers call it from the operation's own inlined code. Does not return:
+// should the signal be blocked, ignored or its handler return, the process
+// dies of SIGFPE.
 
 // The place of this thread's last trap by trap(), or nullptr.
 const void* trap_site() noexcept;

@@ -41,6 +41,10 @@ extern thread_local env state __attribute__((tls_model("initial-exec")));
 
 inline void raise(unsigned f) { state.flags |= f; }
 
+// Raises flag and ends the computation by SIGFPE as a hardware trap would
+// (fpenv_soft.cpp).
+[[noreturn, gnu::noinline, gnu::cold]] void trap(unsigned flag);
+
 // Bits of fpflag, repeated here so that this header stands alone.
 inline constexpr unsigned invalid = 0x01, denormal = 0x02, divzero = 0x04, overflow = 0x08,
                           underflow = 0x10, inexact = 0x20;
@@ -192,10 +196,11 @@ class soft_ext {
 
 // a + (-1)^bneg |b|, exact then rounded once.
 inline soft_ext soft_ext::add(const soft_ext& a, const soft_ext& b0, bool bneg) {
+  // A NaN operand comes out with its own sign, a subtrahend's too.
+  if (a.cls_ == nan || b0.cls_ == nan) [[unlikely]]
+    return nan_of(a, b0);
   soft_ext b = b0;
   b.neg_ = bneg;
-  if (a.cls_ == nan || b.cls_ == nan) [[unlikely]]
-    return nan_of(a, b);
   if (a.cls_ == infinity || b.cls_ == infinity) [[unlikely]] {
     if (a.cls_ == infinity && b.cls_ == infinity && a.neg_ != b.neg_) {
       soft::raise(soft::invalid);
@@ -253,7 +258,10 @@ inline soft_ext operator*(const soft_ext& a, const soft_ext& b) {
   return r;
 }
 
-inline soft_ext operator/(const soft_ext& a, const soft_ext& b) {
+// A finite non-zero value divided by zero traps here when division by zero
+// is unmasked, as the x87 unit traps at the division (at its next
+// instruction, before anything else of the formula is stored).
+[[gnu::always_inline]] inline soft_ext operator/(const soft_ext& a, const soft_ext& b) {
   const bool neg = a.neg_ != b.neg_;
   if (a.cls_ == soft_ext::finite && b.cls_ == soft_ext::finite) [[likely]] {
     // a.m / b.m to 66 bits and a remainder: between 2^65 and 2^67.
@@ -272,7 +280,10 @@ inline soft_ext operator/(const soft_ext& a, const soft_ext& b) {
     return soft_ext::indefinite();
   }
   if (ainf || b.cls_ == soft_ext::zero) {
-    if (!ainf) soft::raise(soft::divzero);  // finite non-zero by zero
+    if (!ainf) {  // finite non-zero by zero
+      if (!(soft::state.masks & soft::divzero)) soft::trap(soft::divzero);
+      soft::raise(soft::divzero);
+    }
     r.cls_ = soft_ext::infinity;
     r.m_ = std::uint64_t{1} << 63;
   }
