@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/fpenv.hpp"
@@ -83,10 +84,11 @@ float store(const ext& x) { return st(x); }
 // The shapes of the run's formulas over operands a, b, c, d (and the count
 // n), each rounded to 32 bits once, in the grouping the solver and the
 // analysis write.
-constexpr int shapes = 13;
+constexpr int shapes = 15;
 const char* const shape_names[shapes] = {"a+b", "a-b", "a*b", "a/b", "a*b+c*d", "a*b-c*d", "root(a)",
                                          "-(a/root(a*a+b*b))", "root(1-a*a)", "a/root(2*(1+b))",
-                                         "a*b*2+c", "a*b/n", "(a+b)*c+d*(c-b)"};
+                                         "a*b*2+c", "a*b/n", "(a+b)*c+d*(c-b)",
+                                         "st_sum_of_products", "st_difference_of_products"};
 
 // Each shape on its own, reading only the operands it uses: an x87 load of
 // an operand the formula does not use would raise the denormal flag for it.
@@ -110,6 +112,16 @@ template <class T, int shape>
   if constexpr (shape == 10) return store((T{v.a} * v.b) * 2 + v.c);
   if constexpr (shape == 11) return store(T{v.a} * v.b / v.n);
   if constexpr (shape == 12) return store((T{v.a} + v.b) * v.c + T{v.d} * (T{v.c} - v.b));
+  // The turn's formulas, which the software form takes through double
+  // precision where that gives the same bits.
+  if constexpr (shape == 13) {
+    if constexpr (std::is_same_v<T, ext>) return st_sum_of_products(v.a, v.b, v.c, v.d);
+    return store(T{v.a} * v.b + T{v.c} * v.d);
+  }
+  if constexpr (shape == 14) {
+    if constexpr (std::is_same_v<T, ext>) return st_difference_of_products(v.a, v.b, v.c, v.d);
+    return store(T{v.a} * v.b - T{v.c} * v.d);
+  }
 }
 
 template <class T, int... k>

@@ -76,6 +76,14 @@ inline bool less_equal(float a, float b) {
 // exception masked, no flag set and no operand left on its register stack.
 inline void fpreset() { asm volatile("fninit"); }
 
+// st(ext{a} * b + ext{c} * d) and st(ext{a} * b - ext{c} * d): the turn of
+// a pair by a rotation, named so that the software form can take a shorter
+// way to the same bits.
+inline float st_sum_of_products(float a, float b, float c, float d) { return st(ext{a} * b + ext{c} * d); }
+inline float st_difference_of_products(float a, float b, float c, float d) {
+  return st(ext{a} * b - ext{c} * d);
+}
+
 }  // namespace orbset
 
 #endif  // ORBSET_PORTABLE

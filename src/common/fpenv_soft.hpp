@@ -137,4 +137,61 @@ inline bool less_equal(float a, float b) {
 // After a trap was caught: every exception masked, no flag set.
 inline void fpreset() { soft::state = soft::env{}; }
 
+namespace soft {
+
+// st(ext{a} * b + ext{c} * d) in double precision, where that gives its
+// bits. Both products are exact in a double (48 bits), so the sum h is the
+// exact value v rounded once, to 53 bits, where the extended form rounds it
+// once to 64: unless h lies on a midpoint between neighbouring floats, both
+// round to the same float (the argument of the x87 build's fast forms).
+// Taken only for operands that are normal or zero, raising no flag, and a
+// result that is zero or rounds to a normal float; everything else, and a
+// midpoint, goes the extended way. Returns false when it does not apply.
+[[gnu::always_inline]] inline bool products_fast(float a, float b, float c, float d, float& f) {
+  auto plain = [](float x) {
+    const auto e = std::bit_cast<std::uint32_t>(x) & 0x7F800000u;
+    return e != 0x7F800000u && (e != 0 || (std::bit_cast<std::uint32_t>(x) << 1) == 0);
+  };
+  if (!(plain(a) && plain(b) && plain(c) && plain(d))) [[unlikely]]
+    return false;
+  const double x = double{a} * b, y = double{c} * d;
+  const double h = x + y;
+  const auto hb = std::bit_cast<std::uint64_t>(h);
+  if ((hb & 0x1FFFFFFFu) == 0x10000000u) [[unlikely]]
+    return false;  // a midpoint
+  const auto he = static_cast<int>((hb >> 52) & 0x7FF);
+  if (he < 1023 - 126 || he > 1023 + 127) [[unlikely]] {
+    if ((hb << 1) != 0) return false;  // tiny, or beyond the float range
+    f = static_cast<float>(h);         // an exact zero, its sign as both give it
+    return true;
+  }
+  f = static_cast<float>(h);
+  if (std::bit_cast<std::uint32_t>(f) << 1 == 0xFF000000u) [[unlikely]]
+    return false;  // rounds up to infinity: the overflow goes the extended way
+  // Inexact unless the float is v itself: h is, and the sum was exact.
+  if (double{f} != h) {
+    state.flags |= inexact;
+  } else {
+    const double bv = h - x;
+    if ((x - (h - bv)) + (y - bv) != 0.0) state.flags |= inexact;
+  }
+  return true;
+}
+
+}  // namespace soft
+
+[[gnu::always_inline]] inline float st_sum_of_products(float a, float b, float c, float d) {
+  float f;
+  if (soft::products_fast(a, b, c, d, f)) [[likely]]
+    return f;
+  return st(ext{a} * b + ext{c} * d);
+}
+
+[[gnu::always_inline]] inline float st_difference_of_products(float a, float b, float c, float d) {
+  float f;
+  if (soft::products_fast(a, b, -c, d, f)) [[likely]]
+    return f;
+  return st(ext{a} * b - ext{c} * d);
+}
+
 }  // namespace orbset

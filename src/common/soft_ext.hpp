@@ -60,7 +60,7 @@ class soft_ext {
 
   // Exact widening of a 32-bit value, as an x87 load: the denormal flag for
   // a subnormal, invalid for a signalling NaN, which is made quiet.
-  soft_ext(float f) {  // NOLINT: implicit, as the conversion of long double
+  [[gnu::always_inline]] soft_ext(float f) {  // NOLINT: implicit, as the conversion of long double
     const auto b = std::bit_cast<std::uint32_t>(f);
     neg_ = b >> 31;
     const unsigned be = (b >> 23) & 0xFFu;
@@ -186,7 +186,7 @@ class soft_ext {
   }
 
  private:
-  static soft_ext add(const soft_ext& a, const soft_ext& b, bool bneg);
+  [[gnu::always_inline]] static soft_ext add(const soft_ext& a, const soft_ext& b, bool bneg);
 
   std::uint64_t m_ = 0;
   std::int32_t e_ = 0;
@@ -195,7 +195,7 @@ class soft_ext {
 };
 
 // a + (-1)^bneg |b|, exact then rounded once.
-inline soft_ext soft_ext::add(const soft_ext& a, const soft_ext& b0, bool bneg) {
+[[gnu::always_inline]] inline soft_ext soft_ext::add(const soft_ext& a, const soft_ext& b0, bool bneg) {
   // A NaN operand comes out with its own sign, a subtrahend's too.
   if (a.cls_ == nan || b0.cls_ == nan) [[unlikely]]
     return nan_of(a, b0);
@@ -264,12 +264,18 @@ inline soft_ext operator*(const soft_ext& a, const soft_ext& b) {
 [[gnu::always_inline]] inline soft_ext operator/(const soft_ext& a, const soft_ext& b) {
   const bool neg = a.neg_ != b.neg_;
   if (a.cls_ == soft_ext::finite && b.cls_ == soft_ext::finite) [[likely]] {
-    // a.m / b.m to 66 bits and a remainder: between 2^65 and 2^67.
-    const soft::u128 q = (static_cast<soft::u128>(a.m_) << 64) / b.m_;
-    const soft::u128 r = (static_cast<soft::u128>(a.m_) << 64) % b.m_;
-    const soft::u128 q2 = (q << 2) | ((r << 2) / b.m_);
-    const bool more = ((r << 2) % b.m_) != 0;
-    return soft_ext::rounded(neg, q2, a.e_ - b.e_ - 66, more);
+    // a.m / b.m to 66 bits and a remainder: between 2^65 and 2^67. One
+    // division; the remainder by a product, the last two bits by at most
+    // three subtractions.
+    const soft::u128 n = static_cast<soft::u128>(a.m_) << 64;
+    const soft::u128 q = n / b.m_;
+    soft::u128 r = (n - q * b.m_) << 2;  // below 2^66
+    unsigned low = 0;
+    while (r >= b.m_) {
+      r -= b.m_;
+      ++low;
+    }
+    return soft_ext::rounded(neg, (q << 2) | low, a.e_ - b.e_ - 66, r != 0);
   }
   if (a.cls_ == soft_ext::nan || b.cls_ == soft_ext::nan) return soft_ext::nan_of(a, b);
   soft_ext r;
@@ -305,10 +311,11 @@ inline soft_ext root(const soft_ext& a) {
   const soft::u128 n = static_cast<soft::u128>(a.m_) << s;
   // A double's root as the start, one Newton step from above, then the
   // last unit put right.
-  soft::u128 r = static_cast<soft::u128>(__builtin_sqrt(static_cast<double>(n)));
+  // (The double of n from its top 64 bits: close enough for a start.)
+  const double nd = static_cast<double>(static_cast<std::uint64_t>(n >> 64)) * 0x1p64;
+  const double rd = __builtin_sqrt(nd);  // in [2^63, 2^64]
   const soft::u128 top = ~std::uint64_t{0};
-  if (r > top) r = top;
-  if (r == 0) r = 1;
+  soft::u128 r = rd >= 0x1p64 ? top : static_cast<std::uint64_t>(rd);
   r = (r + n / r) / 2;
   if (r > top) r = top;
   while (r * r > n) --r;

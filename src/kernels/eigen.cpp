@@ -55,8 +55,8 @@ namespace {
 
 // (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
 [[gnu::always_inline]] inline void turn(float& p, float& q, const angle& t) {
-  const float x = st(ext{p} * t.cosx - ext{q} * t.sinx);
-  q = st(ext{p} * t.sinx + ext{q} * t.cosx);
+  const float x = st_difference_of_products(p, t.cosx, q, t.sinx);
+  q = st_sum_of_products(p, t.sinx, q, t.cosx);
   p = x;
 }
 
