@@ -93,6 +93,7 @@ TEST_F(Fpenv, LessAndLessEqualAreSignallingComparisons) {
   }
 }
 
+#if !ORBSET_PORTABLE  // the x87 and SSE control words themselves
 struct fpstate {
   std::uint16_t cw, sw;
   std::uint32_t mxcsr;
@@ -137,6 +138,8 @@ TEST_F(Fpenv, FpscopeRunsInTheRunsModeAndRestoresTheCallers) {
   EXPECT_EQ(after.mxcsr, caller_mxcsr);
   EXPECT_EQ(after.sw & 0x3Fu, caller.sw & 0x3Fu);
 }
+
+#endif
 
 }  // namespace
 }  // namespace orbset

@@ -37,6 +37,7 @@ masked run(mask_fn form, const mat20& p, const mat20& a, int n) {
   return m;
 }
 
+#if !ORBSET_PORTABLE  // the portable build has no SSE2 form
 // Values where the tests decide: the threshold itself and its neighbours,
 // signed zeros, subnormals, tiny and ordinary bond orders, and the deck's 1.
 float value(std::mt19937& gen) {
@@ -70,6 +71,7 @@ TEST_F(Mask, Sse2FormGivesThePlainFormsBitsAndFlags) {
       ASSERT_EQ(fast.flags, plain.flags) << where;
     }
 }
+#endif
 
 // One off-diagonal element (2, 1) of order 2, the rest zero, and what both
 // forms make of it. The flags beside inexact that it raises: the denormal
@@ -92,7 +94,11 @@ TEST_F(Mask, SingleElementsWorkedOutByHand) {
       {"subnormal input", 0.5f, -0x1p-149f, 0, 0, fp_denormal},
       {"NaN order", nan, 1.0f, bits(nan), bits(1.0f), fp_invalid},
   };
+#if ORBSET_PORTABLE
+  for (const mask_fn form : {bond_mask_plain})
+#else
   for (const mask_fn form : {bond_mask_plain, bond_mask_sse2})
+#endif
     for (const auto& r : rows) {
       SCOPED_TRACE(std::string(r.what) + (form == bond_mask_plain ? ", plain" : ", SSE2"));
       mat20 p, a;

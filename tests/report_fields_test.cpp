@@ -367,10 +367,12 @@ const std::vector<row_form>& row_forms() {
                                {"fixrow", 6, 2, orbset::fixrow<6, 2>},
                                {"scalar", 8, 4, orbset::detail::fixrow_scalar<8, 4>},
                                {"scalar", 6, 2, orbset::detail::fixrow_scalar<6, 2>}};
+#if !ORBSET_PORTABLE  // the portable build has no AVX2 form
     if (orbset::detail::row_avx2_available()) {
       f.push_back({"avx2", 8, 4, orbset::detail::fixrow_avx2<8, 4>});
       f.push_back({"avx2", 6, 2, orbset::detail::fixrow_avx2<6, 2>});
     }
+#endif
     return f;
   }();
   return forms;

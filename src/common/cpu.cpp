@@ -6,14 +6,18 @@ namespace orbset {
 
 const cpu_features& cpu() {
   static const cpu_features f = [] {
+    cpu_features c;
+#if !ORBSET_PORTABLE
     // Possibly asked before the compiler's own start-up code has looked at
     // the processor.
     __builtin_cpu_init();
-    cpu_features c;
     c.avx2 = __builtin_cpu_supports("avx2");
     c.fma = __builtin_cpu_supports("fma");
     c.avx512f = __builtin_cpu_supports("avx512f");
     c.avx2_fma = c.avx2 && c.fma;
+#endif
+    // The portable build has none of the fast forms, which stand for the
+    // x87 unit: it offers nothing to them.
     return c;
   }();
   return f;

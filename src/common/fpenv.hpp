@@ -1,12 +1,18 @@
 // The floating-point environment of a run and the one way a result is stored.
 //
-// Formulas are evaluated in the x87 unit's extended format (64-bit
-// significand). Every store of a computed value into a 32-bit variable goes
-// through st(): an x87 store followed by a wait, so that an overflow or an
-// underflow of the store is delivered as SIGFPE at that very store and never
-// later, when something computed after it could already have reached the
-// report. Inner loops that cannot afford the wait use put() and settle().
+// Formulas are evaluated in the extended format (64-bit significand): by the
+// x87 unit on x86-64, by the software type soft_ext in a portable build
+// (ORBSET_PORTABLE, the only form on other processors), which gives the same
+// bits, flags and traps. Every store of a computed value into a 32-bit
+// variable goes through st(), which rounds it once and ends the run at that
+// very store if it overflows or underflows, never later, when something
+// computed after it could already have reached the report. Inner loops that
+// cannot afford the x87 unit's wait use put() and settle().
 #pragma once
+
+#if ORBSET_PORTABLE
+#include "common/fpenv_soft.hpp"
+#else
 
 namespace orbset {
 
@@ -15,8 +21,12 @@ using ext = long double;  // 80-bit x87 format on x86-64
 static_assert(sizeof(ext) >= 10 && __LDBL_MANT_DIG__ == 64,
               "orbset needs the x87 extended format with a 64-bit significand");
 
+// The square root in ext, rounded once.
+inline ext root(ext x) { return __builtin_sqrtl(x); }
+
 // Rounds x to 32 bits, to nearest with ties to even, trapping on overflow and
-// on a non-zero result below the normal range.
+// on a non-zero result below the normal range. An x87 store followed by a
+// wait, so that the trap is delivered at the store.
 inline float st(ext x) {
   float f;
   asm volatile("fstps %0\n\tfwait" : "=m"(f) : "t"(x) : "st");
@@ -62,6 +72,24 @@ inline bool less_equal(float a, float b) {
   return above_or_equal;
 }
 
+// After a trap was caught: the unit as a signal handler finds it, every
+// exception masked, no flag set and no operand left on its register stack.
+inline void fpreset() { asm volatile("fninit"); }
+
+// st(ext{a} * b + ext{c} * d) and st(ext{a} * b - ext{c} * d): the turn of
+// a pair by a rotation, named so that the software form can take a shorter
+// way to the same bits.
+inline float st_sum_of_products(float a, float b, float c, float d) { return st(ext{a} * b + ext{c} * d); }
+inline float st_difference_of_products(float a, float b, float c, float d) {
+  return st(ext{a} * b - ext{c} * d);
+}
+
+}  // namespace orbset
+
+#endif  // ORBSET_PORTABLE
+
+namespace orbset {
+
 // Sticky exception flags, in the bit layout shared by the x87 status word and
 // the SSE control register.
 enum fpflag : unsigned {
@@ -99,8 +127,12 @@ class fpscope {
   fpscope& operator=(const fpscope&) = delete;
 
  private:
+#if ORBSET_PORTABLE
+  soft::env saved_;
+#else
   unsigned char x87_[28];  // the x87 environment as fnstenv stores it
   unsigned mxcsr_;
+#endif
 };
 
 // The sticky flags raised so far by either unit.

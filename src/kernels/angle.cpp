@@ -11,7 +11,7 @@ void angle_ext(angle& t, const vec400& a, int l, int m) {
   const float& amm = a(m + tri(m));
   const float& alm = a(l + tri(m));
   float x, y, s;
-  put(x, 0.5L * (ext{all} - amm));
+  put(x, ext{0.5} * (ext{all} - amm));
   formula::y_of(y, x, alm);
   formula::s_of(s, y);
   formula::sin_of(t.sinx, y, s);
@@ -23,6 +23,10 @@ void angle_ext(angle& t, const vec400& a, int l, int m) {
 
 bool has_avx512() { return cpu().avx512f && cpu().fma; }
 
+#if ORBSET_PORTABLE
+angle_fn rotation_angle = angle_ext;
+#else
 angle_fn rotation_angle = has_avx512() ? angle_avx512 : angle_ext;
+#endif
 
 }  // namespace orbset

@@ -12,18 +12,18 @@ namespace orbset::formula {
 // division, picked without a branch: the sign of x is known long before the
 // root is, and a mispredicted branch here would stall the whole chain.
 inline void y_of(float& y, float x, float alm) {
-  static constexpr ext flip[2] = {-1.0L, 1.0L};
-  put(y, (flip[x < 0] * alm) / __builtin_sqrtl(ext{alm} * alm + ext{x} * x));
+  static constexpr ext flip[2] = {ext{-1.0}, ext{1.0}};
+  put(y, (flip[x < 0] * alm) / root(ext{alm} * alm + ext{x} * x));
 }
 
 // The inner root, rounded to 32 bits before 1 is added to it: the one value
 // inside the angle's formulas rounded before its use.
-inline void s_of(float& s, float y) { put(s, __builtin_sqrtl(1.0L - ext{y} * y)); }
+inline void s_of(float& s, float y) { put(s, root(ext{1.0} - ext{y} * y)); }
 
 inline void sin_of(float& sinx, float y, float s) {
-  put(sinx, ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+  put(sinx, ext{y} / root(ext{2.0} * (ext{1.0} + s)));
 }
 
-inline void cos_of(float& cosx, float sinx2) { put(cosx, __builtin_sqrtl(1.0L - sinx2)); }
+inline void cos_of(float& cosx, float sinx2) { put(cosx, root(ext{1.0} - sinx2)); }
 
 }  // namespace orbset::formula

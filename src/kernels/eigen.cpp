@@ -24,7 +24,9 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/angle.hpp"
+#if !ORBSET_PORTABLE
 #include "kernels/eigen_avx2.hpp"
+#endif
 #include "kernels/eigen_steps.hpp"
 #include "kernels/turn.hpp"
 
@@ -36,16 +38,16 @@ namespace {
 // and a(l, m).
 [[gnu::always_inline]] inline angle angle_of(const vec400& a, int l, int m) {
   const float all = a(l + tri(l)), amm = a(m + tri(m)), alm = a(l + tri(m));
-  const float x = st(0.5L * (ext{all} - amm));
-  float y = st(-(ext{alm} / __builtin_sqrtl(ext{alm} * alm + ext{x} * x)));
+  const float x = st(ext{0.5} * (ext{all} - amm));
+  float y = st(-(ext{alm} / root(ext{alm} * alm + ext{x} * x)));
   if (less(x, 0.0f)) y = st(-ext{y});  // x = 0 keeps the sign of y
   // The inner root is rounded to 32 bits before 1 is added to it: the one
   // value inside a formula that is rounded before its use.
-  const float s = st(__builtin_sqrtl(1.0L - ext{y} * y));
+  const float s = st(root(ext{1.0} - ext{y} * y));
   angle t;
-  t.sinx = st(ext{y} / __builtin_sqrtl(2.0L * (1.0L + s)));
+  t.sinx = st(ext{y} / root(ext{2.0} * (ext{1.0} + s)));
   t.sinx2 = st(ext{t.sinx} * t.sinx);
-  t.cosx = st(__builtin_sqrtl(1.0L - ext{t.sinx2}));
+  t.cosx = st(root(ext{1.0} - ext{t.sinx2}));
   t.cosx2 = st(ext{t.cosx} * t.cosx);
   t.sincs = st(ext{t.sinx} * t.cosx);
   return t;
@@ -53,8 +55,8 @@ namespace {
 
 // (p, q) <- (p cos - q sin, p sin + q cos), both from the old p.
 [[gnu::always_inline]] inline void turn(float& p, float& q, const angle& t) {
-  const float x = st(ext{p} * t.cosx - ext{q} * t.sinx);
-  q = st(ext{p} * t.sinx + ext{q} * t.cosx);
+  const float x = st_difference_of_products(p, t.cosx, q, t.sinx);
+  q = st_sum_of_products(p, t.sinx, q, t.cosx);
   p = x;
 }
 
@@ -116,10 +118,14 @@ void eigen_plain(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
 void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
   // The scheduled form runs exactly where its AVX2 turns may: they rely on a
   // tiny result trapping before it is stored (common/midpoint.hpp).
+#if ORBSET_PORTABLE
+  solve(a, r, n, mv, counts);
+#else
   if (turn_avx2_usable())
     scheduled::solve(a, r, n, mv, counts);
   else
     solve(a, r, n, mv, counts);
+#endif
 }
 
 bool endless(const vec400& a, int n) {

@@ -48,7 +48,7 @@ template <class Sweep>
                                           Sweep&& sweep) {
   float anorm = initial_norm(a, n);
   if (!less(0.0f, anorm)) return;  // nothing to rotate, or n < 2
-  anorm = st(__builtin_sqrtl(ext{anorm}) * root2);
+  anorm = st(root(ext{anorm}) * root2);
   const float anrmx = st(ext{anorm} * range / n);
   float thr = anorm;
   do {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/fpenv.hpp"
 #include "run/failure.hpp"
 #include "run/report/report.hpp"
 
@@ -47,7 +48,12 @@ void backtrace_lines(const void* pc) {
     char line[600];
     const char* fn = "??";
     Dl_info info;
-    if (::dladdr(frames[i], &info) && info.dli_sname) {
+    // Named by the byte before: the frames above the first are return
+    // addresses, and a call that never returns (a trap of the software
+    // arithmetic) can be the last instruction of its function, whose return
+    // address then lies past its end. The first frame of a hardware trap is
+    // the trapping instruction itself, never the first of a function.
+    if (::dladdr(static_cast<const char*>(frames[i]) - 1, &info) && info.dli_sname) {
       fn = info.dli_sname;
       std::size_t len = namebuf_len;
       int status = 1;
@@ -77,14 +83,26 @@ void backtrace_lines(const void* pc) {
   ::_exit(128 + SIGFPE);
 }
 
+// The instruction that trapped. A trap of the software arithmetic is raised
+// by a call, whose return address, in the function that stored, stands for
+// the instruction.
+const void* trapped_at(void* context) {
+#if ORBSET_PORTABLE
+  (void)context;
+  return soft::trap_site();
+#else
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#endif
+}
+
 void handler(int, siginfo_t* info, void* context) {
   if (trap_point* tp = catching) {
     catching = nullptr;
     tp->code = info->si_code;
     siglongjmp(tp->back, 1);
   }
-  const auto* uc = static_cast<const ucontext_t*>(context);
-  die(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]), active);
+  die(trapped_at(context), active);
 }
 
 void install();

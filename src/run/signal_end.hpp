@@ -3,6 +3,8 @@
 
 #include <csetjmp>
 
+#include "common/fpenv.hpp"
+
 namespace orbset {
 
 class report;
@@ -49,7 +51,7 @@ bool run_catching(F&& f, int& code) {
   }
   catch_traps(nullptr);
   // The trap can leave operands on the x87 register stack.
-  asm volatile("fninit");
+  fpreset();
   code = tp.code;
   return false;
 }

@@ -2,7 +2,9 @@
 
 #include "common/cpu.hpp"
 #include "common/fpenv.hpp"
+#if !ORBSET_PORTABLE
 #include "common/midpoint.hpp"
+#endif
 
 namespace orbset {
 
@@ -17,6 +19,12 @@ void bond_orders_ext(const mat20& c, mat20& p, int n, int nd, bool single) {
 
 bool has_bonds_avx2() { return cpu().avx2 && cpu().fma; }
 
+#if ORBSET_PORTABLE
+void bond_orders(const mat20& c, mat20& p, int n, int nd, bool single) {
+  if (n < 1) return;  // an order card below 1 leaves nothing to work out
+  bond_orders_ext(c, p, n, nd, single);
+}
+#else
 namespace {
 const bool avx2 = has_bonds_avx2();
 }  // namespace
@@ -26,5 +34,6 @@ void bond_orders(const mat20& c, mat20& p, int n, int nd, bool single) {
   if (avx2 && midpoint::underflow_traps()) return bond_orders_avx2(c, p, n, nd, single);
   bond_orders_ext(c, p, n, nd, single);
 }
+#endif
 
 }  // namespace orbset

@@ -20,11 +20,16 @@ inline constexpr float mask_threshold = bond_threshold;
 // every x86-64 processor has, four rows of a column at a time.
 void bond_mask_sse2(mat20& p, mat20& a, int n);
 
-// The bonding mask of a run: the SSE2 form.
-inline void bond_mask(mat20& p, mat20& a, int n) { bond_mask_sse2(p, a, n); }
-
 // The same, written plainly element by element: the reference, whose bits
 // and flags the SSE2 form gives.
 void bond_mask_plain(mat20& p, mat20& a, int n);
+
+// The bonding mask of a run: the SSE2 form, the plain one in the portable
+// build.
+#if ORBSET_PORTABLE
+inline void bond_mask(mat20& p, mat20& a, int n) { bond_mask_plain(p, a, n); }
+#else
+inline void bond_mask(mat20& p, mat20& a, int n) { bond_mask_sse2(p, a, n); }
+#endif
 
 }  // namespace orbset

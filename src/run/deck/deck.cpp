@@ -1,6 +1,8 @@
 #include "run/deck/deck.hpp"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <bit>
@@ -105,11 +107,17 @@ int deck::numeric(const char*& s, char* spare, int width) {
     return field(spare, width, true);
   }
   const char* p = data_ + pos_;
+#if defined(__SSE2__)
   const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
   const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
   const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(stop)) & ((1u << width) - 1);
+#else
+  unsigned hits = 0;  // the same bits byte by byte
+  for (int k = 0; k < width; ++k)
+    if (p[k] == '\n' || p[k] == '\r' || p[k] == ',') hits |= 1u << k;
+#endif
   s = p;
   if (hits == 0) {  // the field fills its columns: a branch, so that the next
     col_ += width;  // field's position does not wait for this one's bytes

@@ -25,7 +25,9 @@ void fixrow_scalar(const float* x, int n, int stride, char* out) {
 
 template <int W, int D>
 void fixrow(const float* x, int n, int stride, char* out) {
+#if !ORBSET_PORTABLE
   if (has_avx2) return detail::fixrow_avx2<W, D>(x, n, stride, out);
+#endif
   detail::fixrow_scalar<W, D>(x, n, stride, out);
 }
 
