@@ -5,7 +5,6 @@
 // Built with -fsanitize=fuzzer this is a libFuzzer target. Built with
 // DECK_FUZZ_REPLAY it has a main() of its own that replays the stored inputs
 // (the seed corpus and the regressions) as an ordinary test.
-#include <dirent.h>
 #include <setjmp.h>
 #include <signal.h>
 
@@ -96,37 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifdef DECK_FUZZ_REPLAY
 
-namespace {
-
-std::vector<std::string> inputs_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
+#include "replay.hpp"
 
 // Every file of every directory named: each one a deck run to its end. A
 // crash, a sanitizer report or a hang fails the test; so does finding
 // nothing to replay.
 int main(int argc, char** argv) {
-  int count = 0, stops = 0, errors = 0, traps = 0;
-  for (int i = 1; i < argc; ++i)
-    for (const std::string& name : inputs_in(argv[i])) {
-      std::ifstream f(name, std::ios::binary);
-      const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-      std::fprintf(stderr, "-- %s\n", name.c_str());
-      const int status = whole_run(bytes.data(), bytes.size());
-      ++count;
-      if (status == 0) ++stops;
-      if (status == 2) ++errors;
-      if (status == signal_end) ++traps;
-    }
+  int stops = 0, errors = 0, traps = 0;
+  const int count = orbset::fuzz::replay(argc, argv, [&](const std::string& bytes) {
+    const int status = whole_run(bytes.data(), bytes.size());
+    if (status == 0) ++stops;
+    if (status == 2) ++errors;
+    if (status == signal_end) ++traps;
+  });
   std::printf("%d inputs replayed: %d normal stops, %d error stops, %d signal ends\n", count, stops, errors,
               traps);
   return count > 0 && stops + errors + traps == count ? 0 : 1;

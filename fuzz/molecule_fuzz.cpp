@@ -13,7 +13,6 @@
 // Built with -fsanitize=fuzzer this is a libFuzzer target. Built with
 // MOLECULE_FUZZ_REPLAY it has a main() of its own that replays the stored
 // inputs as an ordinary test.
-#include <dirent.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -102,34 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifdef MOLECULE_FUZZ_REPLAY
 
-namespace {
-
-std::vector<std::string> inputs_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
+#include "replay.hpp"
 
 // Every file of every directory named, each converted molecule by
 // molecule. A crash or a sanitizer report fails the test; so does finding
 // nothing to replay.
 int main(int argc, char** argv) {
-  int files = 0, molecules = 0;
-  for (int i = 1; i < argc; ++i)
-    for (const std::string& name : inputs_in(argv[i])) {
-      std::ifstream f(name, std::ios::binary);
-      const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-      std::fprintf(stderr, "-- %s\n", name.c_str());
-      molecules += convert_all(bytes.data(), bytes.size());
-      ++files;
-    }
+  int molecules = 0;
+  const int files = orbset::fuzz::replay(argc, argv,
+                                         [&](const std::string& bytes) { molecules += convert_all(bytes.data(), bytes.size()); });
   std::printf("%d inputs replayed, %d molecules\n", files, molecules);
   return files > 0 ? 0 : 1;
 }

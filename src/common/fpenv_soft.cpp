@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/fpenv.hpp"
+#include "common/sigfpe_death.hpp"
 
 namespace orbset {
 
@@ -46,13 +47,7 @@ void trap(unsigned flag) {
   ::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::gettid(), SIGFPE, &info);
   // Still here: the signal is blocked or ignored, or its handler returned.
   // A hardware trap would fault again and again; end as it ends at last.
-  ::signal(SIGFPE, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGFPE);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGFPE);
-  ::_exit(128 + SIGFPE);
+  die_of_sigfpe();
 }
 
 unsigned narrow_slow(const soft_ext& x, unsigned masks, float& f) {

@@ -47,26 +47,6 @@ record empty_record(int block) {
   return r;
 }
 
-const char* end_name(block_end e) {
-  switch (e) {
-    case block_end::normal: return "normal";
-    case block_end::refused: return "refused";
-    case block_end::trap: return "trap";
-  }
-  return "error";
-}
-
-record flag_names(unsigned flags) {
-  record a = record::array();
-  static const std::pair<unsigned, const char*> names[] = {
-      {flag_invalid, "invalid"},     {flag_denormal, "denormal"}, {flag_divzero, "divzero"},
-      {flag_overflow, "overflow"},   {flag_underflow, "underflow"},
-  };
-  for (const auto& [bit, name] : names)
-    if (flags & bit) a.push_back(name);
-  return a;
-}
-
 record source_of(const map_record& m) {
   record s = record::object();
   s["file"] = optional_value(m.file);
@@ -132,6 +112,26 @@ void write(std::string& out, const record& v) {
 }
 
 }  // namespace
+
+const char* end_name(block_end e) {
+  switch (e) {
+    case block_end::normal: return "normal";
+    case block_end::refused: return "refused";
+    case block_end::trap: return "trap";
+  }
+  return "error";
+}
+
+record flag_names(unsigned flags) {
+  record a = record::array();
+  static const std::pair<unsigned, const char*> names[] = {
+      {flag_invalid, "invalid"},     {flag_denormal, "denormal"}, {flag_divzero, "divzero"},
+      {flag_overflow, "overflow"},   {flag_underflow, "underflow"},
+  };
+  for (const auto& [bit, name] : names)
+    if (flags & bit) a.push_back(name);
+  return a;
+}
 
 std::string shortest(float x) {
   // "-0" is the shortest text of negative zero, but JSON readers (Python's,

@@ -41,6 +41,11 @@ record error_record(int block, const std::string& where, const std::string& why,
 // JSON cannot hold, is written as null.
 std::string dump_line(const record& r);
 
+// How a block ended, as a record says it: "normal", "refused", "trap".
+const char* end_name(block_end e);
+// The names of the sticky flags set in flags, in bit order.
+record flag_names(unsigned flags);
+
 // The shortest decimal that reads back to x (std::to_chars), except that
 // negative zero is "-0.0", so that readers keep its sign.
 std::string shortest(float x);

@@ -18,6 +18,7 @@
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
 #include "orbset/run.hpp"
+#include "json.hpp"
 #include "python/result.hpp"
 #include "python/structures.hpp"
 
@@ -135,7 +136,7 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   }
   py::list end_names, reason_list, flag_lists;
   for (std::size_t b = 0; b < blocks; ++b) {
-    end_names.append(end_name(ends[b]));
+    end_names.append(exporter::end_name(ends[b]));
     reason_list.append(reasons[b]);
     flag_lists.append(flag_names(f[b]));
   }

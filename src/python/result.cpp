@@ -28,23 +28,9 @@ py::array_t<float> matrix_of(const float (*x)[max_order], int n) {
   return a;
 }
 
-const char* end_name(block_end e) {
-  switch (e) {
-    case block_end::normal: return "normal";
-    case block_end::refused: return "refused";
-    case block_end::trap: return "trap";
-  }
-  return "error";
-}
-
 py::list flag_names(unsigned flags) {
-  static const std::pair<unsigned, const char*> names[] = {
-      {flag_invalid, "invalid"},   {flag_denormal, "denormal"},   {flag_divzero, "divzero"},
-      {flag_overflow, "overflow"}, {flag_underflow, "underflow"},
-  };
   py::list l;
-  for (const auto& [bit, name] : names)
-    if (flags & bit) l.append(name);
+  for (const auto& name : exporter::flag_names(flags)) l.append(name.get<std::string>());
   return l;
 }
 
@@ -59,7 +45,7 @@ exporter::derived result::derived() const {
   return map_ ? exporter::derive(in_, r_, map_->references()) : exporter::derive(in_, r_);
 }
 
-std::string result::end() const { return end_name(r_.end); }
+std::string result::end() const { return exporter::end_name(r_.end); }
 
 py::object result::field(const char* key) const { return to_dict()[key]; }
 

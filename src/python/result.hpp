@@ -45,7 +45,6 @@ class result {
 // float32 arrays of the leading n (and n × n) values of the block's arrays.
 py::array_t<float> vector_of(const float* x, int n);
 py::array_t<float> matrix_of(const float (*x)[max_order], int n);
-const char* end_name(block_end e);
 py::list flag_names(unsigned flags);
 
 void bind_result(py::module_& m);

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "common/fpenv.hpp"
+#include "common/sigfpe_death.hpp"
 #include "run/failure.hpp"
 #include "run/report/report.hpp"
 
@@ -74,13 +75,7 @@ void backtrace_lines(const void* pc) {
   // Die of the signal itself, without leaving a core file behind.
   struct rlimit none = {0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
-  ::signal(SIGFPE, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGFPE);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGFPE);
-  ::_exit(128 + SIGFPE);
+  die_of_sigfpe();
 }
 
 // The instruction that trapped. A trap of the software arithmetic is raised
