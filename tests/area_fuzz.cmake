@@ -20,7 +20,10 @@ if(TARGET orbset_deck_lib)
     add_test(NAME ${fmt}_fuzz_replay
              COMMAND ${fmt}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/molecules/${fmt}
                      ${PROJECT_SOURCE_DIR}/fuzz/molecules/regressions/${fmt})
-    set_tests_properties(${fmt}_fuzz_replay PROPERTIES TIMEOUT 300)
+    # In a sanitizer build, the leaks RDKit's parser makes inside itself are
+    # left out as in the fuzz run; a molecule lost by our reader still shows.
+    set_tests_properties(${fmt}_fuzz_replay PROPERTIES TIMEOUT 300 ENVIRONMENT
+                         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/molecules/lsan.supp")
   endforeach()
   target_compile_definitions(sd_fuzz_replay PRIVATE MOLECULE_FUZZ_SD)
 endif()
