@@ -82,13 +82,14 @@ std::vector<chemistry_case> cases() {
       {"carbon dioxide", vc, {"O=C=O"},
        {{2, 2, 0, {{0, -0.4160638}, {1, 0.4160638}}}, {2, 2, 0, {{1, 0.4160638}, {2, -0.4160638}}}}},
       {"phenyl isocyanate", both, {"O=C=Nc1ccccc1"}, {{2, 2, 0, {}}, {8, 8, 0, {}}}},
-      // B-N and B-O pi bonds written as single bonds.
-      {"borazine", vc, {"B1NBNBN1"},
+      // B-N and B-O pi bonds written as single bonds, and the same B-N
+      // pairs written as neutral double bonds: one block.
+      {"borazine", vc, {"B1NBNBN1", "B1NB=NB=N1", "B1=NB=NB=N1"},
        {{6, 6, 0, {{0, -0.2067910}, {1, 0.2067910}, {2, -0.2067910}, {3, 0.2067910}, {4, -0.2067910}, {5, 0.2067910}}}}},
-      {"borazine", sw, {"B1NBNBN1"},
+      {"borazine", sw, {"B1NBNBN1", "B1NB=NB=N1", "B1=NB=NB=N1"},
        {{6, 6, 0, {{0, -0.2332711}, {1, 0.2332711}, {2, -0.2332711}, {3, 0.2332711}, {4, -0.2332711}, {5, 0.2332711}}}}},
-      {"aminoborane", vc, {"BN"}, {{2, 2, 0, {{0, -0.1358769}, {1, 0.1358769}}}}},
-      {"aminoborane", sw, {"BN"}, {{2, 2, 0, {{0, -0.1577286}, {1, 0.1577286}}}}},
+      {"aminoborane", vc, {"BN", "B=N"}, {{2, 2, 0, {{0, -0.1358769}, {1, 0.1358769}}}}},
+      {"aminoborane", sw, {"BN", "B=N"}, {{2, 2, 0, {{0, -0.1577286}, {1, 0.1577286}}}}},
       {"dimethyl phenylboronate", vc, {"COB(OC)c1ccccc1"}, {{9, 10, 0, {}}}},
       // Anions and N+-O- groups: resonance-equivalent oxygens equal.
       {"acetate", vc, {"CC(=O)[O-]", "CC([O-])=O"}, {{3, 4, -1, {{1, 0.3078248}, {2, -0.6539124}, {3, -0.6539124}}}}},

@@ -131,6 +131,25 @@ void type_n_oxides(const graph& g, const std::vector<std::vector<int>>& nbr, std
   }
 }
 
+// A neutral B=N double bond is the same pi pair as the B-N of a borazine
+// written with single bonds, where the N's lone pair fills the B's empty p
+// orbital: the N is typed as that lone-pair donor (N2, two electrons) and
+// the B keeps its empty orbital, so that both spellings of one molecule
+// give one block. Typed as a C=N-like pair, the double bond would bring one
+// electron where it holds two.
+void type_boron_imines(const graph& g, std::vector<std::string>& type) {
+  for (const graph_bond& b : g.bonds) {
+    if (b.order != 2) continue;
+    for (auto [n, boron] : {std::pair{b.a, b.b}, std::pair{b.b, b.a}}) {
+      const graph_atom& an = g.atoms[static_cast<std::size_t>(n)];
+      const graph_atom& ab = g.atoms[static_cast<std::size_t>(boron)];
+      if (an.element == N && an.charge == 0 && ab.element == B && ab.charge == 0 &&
+          type[static_cast<std::size_t>(n)] == "N1" && type[static_cast<std::size_t>(boron)] == "B")
+        type[static_cast<std::size_t>(n)] = "N2";
+    }
+  }
+}
+
 // A p orbital of one atom: the atom and, for an sp carbon between two
 // double bonds, which of its two planes (0 or 1).
 struct orbital {
@@ -191,6 +210,7 @@ std::vector<pi_system> find_pi_systems(const graph& g, const typing_options& opt
       type[i] = "Me";
   }
   type_n_oxides(g, nbr, type);
+  type_boron_imines(g, type);
 
   // The cumulated carbons: two double bonds and nothing else. Along a chain
   // of them the two planes alternate bond by bond: the first double bond
