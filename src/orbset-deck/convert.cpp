@@ -7,6 +7,7 @@
 #include "deck.hpp"
 #include "map.hpp"
 #include "molecule.hpp"
+#include "systems.hpp"
 
 namespace orbset::deck {
 
@@ -87,18 +88,14 @@ void convert(const record& r, const settings& s, converted& out) {
   if (!r.refused.empty()) return skip(r.refused);
   try {
     parsed p = r.fmt == format::smiles ? from_smiles(r.text, s.map) : from_molblock(r.text, s.map);
-    if (!p.ok) return skip(p.reason);
-    std::vector<pi_system> systems = find_pi_systems(p.g, s.typing);
-    if (systems.empty()) return skip("no pi centre");
-    const std::string& name = r.where.name.empty() ? p.g.smiles : r.where.name;
-    const int count = static_cast<int>(systems.size());
-    block b;
     std::string reason;
+    const std::vector<typed_system> systems = typed_systems(p, r.where.name, *s.set, s.typing, max_order, reason);
+    if (systems.empty()) return skip(reason);
+    const int count = static_cast<int>(systems.size());
     for (int i = 0; i < count; ++i) {
-      if (!make_block(p.g, systems[static_cast<std::size_t>(i)], *s.set, b, reason)) return skip(reason);
-      std::string title = block_title(name, i + 1, count);
-      write_block(title, b, out.deck);
-      if (s.map) write_map_line(r.where, p.g, title, i + 1, count, b, out.map);
+      const typed_system& t = systems[static_cast<std::size_t>(i)];
+      write_block(t.title, t.b, out.deck);
+      if (s.map) write_map_line(r.where, p.g, t.title, i + 1, count, t.b, out.map);
       ++out.blocks;
     }
   } catch (const std::bad_alloc&) {

@@ -15,7 +15,9 @@
 #include "orbset/deck.hpp"
 #include "orbset/general.hpp"
 #include "params.hpp"
+#include "derive_general.hpp"
 #include "python/result.hpp"
+#include "orbset-export/structures.hpp"
 #include "systems.hpp"
 #include "typing.hpp"
 
@@ -33,27 +35,9 @@ struct pi_system_py : deck::typed_system {
 
   // The map line orbset-deck would write, for the exact solver's chemistry.
   exporter::map_record map() const {
-    exporter::map_record m;
-    m.smiles = smiles;
-    m.name = title;
-    m.electrons = b.electrons;
-    m.charge = b.charge;
-    for (std::size_t i = 0; i < b.centres.size(); ++i) {
-      exporter::map_centre c;
-      c.atom = b.centres[i].atom;
-      c.element = elements[i];
-      c.type = b.centres[i].type;
-      c.electrons = b.centres[i].electrons;
-      c.reference = b.centres[i].reference;
-      c.h = b.centres[i].h;
-      if (!x.empty()) {
-        c.x = x[i];
-        c.y = y[i];
-      }
-      m.centres.push_back(std::move(c));
-    }
-    for (const deck::pi_bond& bond : b.bonds) m.bonds.push_back({bond.i + 1, bond.j + 1, bond.k});
-    return m;
+    deck::origin where;
+    where.name = title;
+    return exporter::map_of(*this, where, smiles);
   }
 };
 
@@ -84,11 +68,6 @@ struct general_py {
   int homo = 0, lumo = 0;  // 1-based, 0 for none
 };
 
-// Orbitals whose energies chain within this belong to one level: the
-// general solver resolves levels to about 1e-12, and distinct Hückel
-// levels lie far further apart.
-constexpr double general_degenerate = 1e-8;
-
 general_py solve_general_system(const pi_system_py& s) {
   general_py g;
   g.title = s.title;
@@ -96,19 +75,11 @@ general_py solve_general_system(const pi_system_py& s) {
     py::gil_scoped_release release;
     g.r = solve_general(s.matrix(), s.n(), s.b.electrons);
   }
-  // HOMO and LUMO with a partly filled degenerate level's electrons spread
-  // over the level, so that which partner the solver filled first decides
-  // nothing.
-  const int n = g.r.n;
-  int k = 0;
-  while (k < n) {
-    int end = k + 1, electrons = g.r.occupation[static_cast<std::size_t>(k)];
-    while (end < n && g.r.energies[static_cast<std::size_t>(end)] - g.r.energies[static_cast<std::size_t>(end - 1)] <= general_degenerate)
-      electrons += g.r.occupation[static_cast<std::size_t>(end++)];
-    if (electrons > 0) g.homo = end;
-    if (electrons == 0 && g.lumo == 0) g.lumo = k + 1;
-    k = end;
-  }
+  // orbset-export's rules: a partly filled degenerate level's electrons
+  // spread over the level.
+  const exporter::derived_general d = exporter::derive(g.r, s.map().references());
+  g.homo = d.homo.value_or(0);
+  g.lumo = d.lumo.value_or(0);
   return g;
 }
 
