@@ -28,7 +28,9 @@ record optional_value(const std::optional<T>& v) {
 
 record reals(const float* x, int n) {
   record a = record::array();
-  for (int i = 0; i < n; ++i) a.push_back(real(x[i]));
+  auto& v = a.get_ref<record::array_t&>();
+  v.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v.emplace_back(static_cast<double>(x[i]));
   return a;
 }
 
@@ -101,7 +103,11 @@ void write(std::string& out, const record& v) {
     }
     case record::value_t::number_float: {
       const double d = v.get<double>();
-      out += std::isfinite(d) ? shortest(static_cast<float>(d)) : "null";
+      if (std::isfinite(d)) {
+        append_shortest(out, static_cast<float>(d));
+      } else {
+        out += "null";
+      }
       break;
     }
     default:
@@ -133,15 +139,24 @@ record flag_names(unsigned flags) {
   return a;
 }
 
-std::string shortest(float x) {
+void append_shortest(std::string& out, float x) {
   // "-0" is the shortest text of negative zero, but JSON readers (Python's,
   // nlohmann's) take it for the integer 0 and drop the sign that the report
   // shows as -0.0000; "-0.0" keeps it.
-  if (x == 0 && std::signbit(x)) return "-0.0";
+  if (x == 0 && std::signbit(x)) {
+    out += "-0.0";
+    return;
+  }
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
   (void)ec;  // 32 characters hold every float
-  return std::string(buf, end);
+  out.append(buf, end);
+}
+
+std::string shortest(float x) {
+  std::string s;
+  append_shortest(s, x);
+  return s;
 }
 
 std::string trimmed_title(const std::string& title) {

@@ -49,6 +49,9 @@ record flag_names(unsigned flags);
 // The shortest decimal that reads back to x (std::to_chars), except that
 // negative zero is "-0.0", so that readers keep its sign.
 std::string shortest(float x);
+// The same text appended to out: the writer's form, without a string per
+// number.
+void append_shortest(std::string& out, float x);
 
 // A title as a record shows it: the deck's text without the blanks that pad
 // the card.

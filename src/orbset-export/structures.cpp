@@ -29,9 +29,24 @@ record source_record(const deck::origin& where, const std::string& smiles, int s
   return s;
 }
 
-record reals(const std::vector<double>& v) {
+record reals(const double* x, std::size_t n) {
   record a = record::array();
-  for (double x : v) a.push_back(x);
+  auto& v = a.get_ref<record::array_t&>();
+  v.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) v.emplace_back(x[i]);
+  return a;
+}
+
+record reals(const std::vector<double>& v) { return reals(v.data(), v.size()); }
+
+// An n × n matrix as n rows, built in place: the general solver's systems
+// run to thousands of centres, and a copy of each row would double the
+// record's cost.
+record rows(const double* x, std::size_t n) {
+  record a = record::array();
+  auto& v = a.get_ref<record::array_t&>();
+  v.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) v.push_back(reals(x + k * n, n));
   return a;
 }
 
@@ -51,19 +66,16 @@ record general_record(int block, const deck::typed_system& s, const map_record& 
   o["occupations"] = g.occupation;
   o["occupations_averaged"] = d.occupation_spread;
   o["total_energy"] = g.total_energy;
-  record c = record::array(), p = record::array();
-  std::vector<std::vector<double>> orders(un, std::vector<double>(un, 0.0));
-  for (std::size_t i = 0; i < un; ++i) orders[i][i] = g.populations[i];
-  for (const auto& b : g.bonds)
-    orders[static_cast<std::size_t>(b.i)][static_cast<std::size_t>(b.j)] =
-        orders[static_cast<std::size_t>(b.j)][static_cast<std::size_t>(b.i)] = b.order;
-  for (std::size_t k = 0; k < un; ++k) {
-    c.push_back(reals(std::vector<double>(g.coefficients.begin() + static_cast<std::ptrdiff_t>(k * un),
-                                          g.coefficients.begin() + static_cast<std::ptrdiff_t>((k + 1) * un))));
-    p.push_back(reals(orders[k]));
+  o["coefficients"] = rows(g.coefficients.data(), un);
+  {
+    std::vector<double> orders(un * un, 0.0);
+    for (std::size_t i = 0; i < un; ++i) orders[i * un + i] = g.populations[i];
+    for (const auto& b : g.bonds) {
+      const auto i = static_cast<std::size_t>(b.i), j = static_cast<std::size_t>(b.j);
+      orders[i * un + j] = orders[j * un + i] = b.order;
+    }
+    o["bond_orders"] = rows(orders.data(), un);
   }
-  o["coefficients"] = c;
-  o["bond_orders"] = p;
   o["populations"] = reals(g.populations);
   o["electron_sum"] = g.electron_sum;
   o["homo"] = d.homo ? record(*d.homo) : record(nullptr);
