@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -112,6 +114,11 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(both.status, 0);
   EXPECT_EQ(both.out, help.out);
   EXPECT_EQ(both.err, "");
+  // A built-in set printed where it cannot be written is a failure.
+  const std::string full = "'" ORBSET_DECK_EXE "' --print-params van-catledge >/dev/full 2>'" +
+                           dir.file("err").string() + "'";
+  EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 2);
+  EXPECT_EQ(dir.read("err"), "orbset-deck: write error: No space left on device\n");
 }
 
 // Long options shortened to a unique beginning, values attached or apart,

@@ -42,15 +42,6 @@ std::string bad_option(std::span<const cli_option> options, std::string_view arg
   return "unrecognized option '--" + std::string(given) + "'";
 }
 
-// Writes text to standard output; on failure says why and gives the status.
-int write_out(const cli_program& program, const std::string& text) {
-  errno = 0;
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  const int e = errno;
-  std::fprintf(stderr, "%s: write error%s%s\n", program.name, e ? ": " : "", e ? std::strerror(e) : "");
-  return usage_status;
-}
-
 }  // namespace
 
 cli_result read_command_line(int argc, char** argv, std::span<const cli_option> own,
@@ -113,10 +104,18 @@ cli_result read_command_line(int argc, char** argv, std::span<const cli_option> 
 std::optional<int> answer(const cli_program& program, const cli_result& result) {
   switch (result.request) {
     case cli_request::run: return std::nullopt;
-    case cli_request::help: return write_out(program, program.usage);
-    case cli_request::version: return write_out(program, std::string(program.name) + " " + program.version + "\n");
+    case cli_request::help: return write_answer(program, program.usage);
+    case cli_request::version: return write_answer(program, std::string(program.name) + " " + program.version + "\n");
     case cli_request::usage_error: return usage_error(program, result.error);
   }
+  return usage_status;
+}
+
+int write_answer(const cli_program& program, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+  const int e = errno;
+  std::fprintf(stderr, "%s: write error%s%s\n", program.name, e ? ": " : "", e ? std::strerror(e) : "");
   return usage_status;
 }
 

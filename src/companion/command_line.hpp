@@ -79,6 +79,11 @@ struct cli_program {
 // error on standard error (status 2). Nothing for a run.
 std::optional<int> answer(const cli_program& program, const cli_result& result);
 
+// Writes text to standard output, as the answer to an option that prints
+// and exits does: 0, or usage_status when it cannot be written, with the
+// cause on standard error.
+int write_answer(const cli_program& program, std::string_view text);
+
 // A usage error found once the line is read (two decks, say): the message
 // and the "Try" line on standard error; gives usage_status.
 int usage_error(const cli_program& program, const std::string& message);

@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
   if (!opt.print_params.empty()) {
     const char* text = builtin_text(opt.print_params);
     if (!text) return complain("no built-in set '" + opt.print_params + "'");
-    std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 ? 0 : usage_status;
+    return orbset::companion::write_answer(program, text);
   }
 
   std::optional<param_set> set = load_params(opt.params, err);
