@@ -30,15 +30,15 @@ cli_result read(std::vector<std::string> args, std::vector<std::string>& calls) 
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   calls.clear();
+  const std::map<int, std::string> names = {{operand_key, "operand"},      {print_params, "print-params"},
+                                             {halogens_key, "halogens"},    {no_halogens_key, "no-halogens"},
+                                             {methyl_key, "methyl"},        {no_methyl_key, "no-methyl"}};
   return read_command_line(static_cast<int>(args.size()), argv.data(), table,
                            [&](int key, std::string_view v) -> std::string {
                              if (key == 'j' && v == "0") return "invalid number of threads '0'";
-                             const std::string name = key == operand_key      ? "operand"
-                                                      : key == print_params   ? "print-params"
-                                                      : key == halogens_key   ? "halogens"
-                                                      : key == no_methyl_key  ? "no-methyl"
-                                                      : key < long_key        ? std::string(1, static_cast<char>(key))
-                                                                              : std::to_string(key);
+                             const auto named = names.find(key);
+                             const std::string name =
+                                 named != names.end() ? named->second : std::string(1, static_cast<char>(key));
                              calls.push_back(name + "=" + std::string(v));
                              return {};
                            });
