@@ -1,6 +1,6 @@
 // orbset-check as a user runs it: the compiler-style lines with the card
 // and its caret line, the exit status of each verdict, the default deck, the
-// GNU options, and that it leaves the directory as it found it.
+// deck operand, and that it leaves the directory as it found it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,22 +106,22 @@ TEST(CheckCli, MissingDeckIsNeitherCreatedNorClean) {
   EXPECT_FALSE(w.exists("ORBSET.OUT"));
 }
 
-TEST(CheckCli, GnuOptions) {
+// Help, version and unknown options are the companions' shared command
+// line (companion_cli_test); here the deck operand: one at most, and one
+// that looks like an option after "--".
+TEST(CheckCli, DeckOperand) {
   orbset::test::workdir w;
-  ran r = check(w, {"--version"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("orbset-check ", 0), 0u);
-  EXPECT_EQ(r.out.back(), '\n');
-  r = check(w, {"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Usage: orbset-check [DECK]"), std::string::npos);
-  r = check(w, {"--frobnicate"});
+  ran r = check(w, {"a.dat", "b.dat"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("unrecognized option '--frobnicate'"), std::string::npos);
-  r = check(w, {"a.dat", "b.dat"});
+  EXPECT_EQ(r.err, "orbset-check: more than one deck given: 'b.dat'\nTry 'orbset-check --help' for more information.\n");
+  w.write("-odd.dat", orbset::test::worked_deck);
+  r = check(w, {"--", "-odd.dat"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = check(w, {"-odd.dat"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("one deck"), std::string::npos);
+  EXPECT_EQ(r.err.rfind("orbset-check: invalid option -- 'o'\n", 0), 0u) << r.err;
 }
 
 }  // namespace

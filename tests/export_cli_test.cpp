@@ -256,7 +256,9 @@ TEST(ExportCli, MapLinesMatchTheirBlocks) {
        "its title \"PROPENE\" is not the block's \"ETHYLENE\""},
       {"another order", ethylene, R"({"order":3})", 2, "it gives order 3 for a block of order 2"},
       {"more centres", ethylene, R"({"centres":[{},{},{}]})", 2, "it gives 3 centres for a block of order 2"},
+      {"one centre", ethylene, R"({"centres":[{}]})", 2, "it gives 1 centre for a block of order 2"},
       {"other electrons", ethylene, R"({"electrons":4})", 2, "it gives 4 electrons for a block of 2"},
+      {"one electron", ethylene, R"({"electrons":1})", 2, "it gives 1 electron for a block of 2"},
       {"same title and counts, another matrix", "ETHYLENE\n  2  2\n   0.\n  0.8   0.\n", full, 2,
        "its matrix digest fnv1a64:1adc6f4548ac78f6 is not the block's"},
   };
@@ -581,8 +583,11 @@ TEST(ExportCli, CommandLineAndFileErrors) {
       {{"--help"}, 0, "", "Usage: orbset-export [OPTION]... [DECK]"},
       {{"--version"}, 0, "", "orbset-export "},
       {{"--json", "-"}, 0, "", "{\"block\":1,\"title\":\"ETHYLENE\","},
+      {{"-J", "-"}, 0, "", "{\"block\":1,\"title\":\"ETHYLENE\","},
       {{"--bogus"}, 2, "orbset-export: unrecognized option '--bogus'\nTry 'orbset-export --help'", ""},
-      {{"-x"}, 2, "unrecognized option '-x'", ""},
+      // -j is the number of threads where a companion takes one; the JSON
+      // file is -J.
+      {{"-j", "out.jsonl"}, 2, "orbset-export: invalid option -- 'j'\n", ""},
       {{"--json"}, 2, "option '--json' requires an argument", ""},
       {{"ORBSET.DAT", "other.dat"}, 2, "more than one deck given: 'other.dat'", ""},
       {{"missing.dat"}, 2, "orbset-export: missing.dat: error: File 'missing.dat' does not exist", ""},

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -40,7 +42,15 @@ TEST(Cli, ExitStatusSaysWhetherEveryMoleculeBecameBlocks) {
   EXPECT_EQ(some.out, ethylene_block);
   EXPECT_EQ(some.err,
             "orbset-deck: -:1: 'ethane': skipped: no pi centre\n"
-            "orbset-deck: 2 molecules read, 1 blocks written, 1 skipped\n");
+            "orbset-deck: 2 molecules read, 1 block written, 1 skipped\n");
+
+  // Each count with its noun in the number the count asks for.
+  deck_run one = run_deck_tool(dir, {}, "C=C ethylene\n");
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "orbset-deck: 1 molecule read, 1 block written, 0 skipped\n");
+  deck_run none = run_deck_tool(dir, {}, "");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err, "orbset-deck: 0 molecules read, 0 blocks written, 0 skipped\n");
 }
 
 TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
@@ -50,13 +60,14 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
   };
   const row rows[] = {
       {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
-      {{"-x"}, "invalid option -- 'x'"},
-      {{"-o"}, "option '--output' requires a value"},
+      {{"-o"}, "option requires an argument -- 'o'"},
       {{"--threads=0"}, "invalid number of threads '0'"},
-      {{"--halogens=yes"}, "option '--halogens' takes no value"},
-      {{"--map"}, "option '--map' requires a value"},
+      {{"-j", "1025"}, "invalid number of threads '1025'"},
+      {{"-j2x"}, "invalid number of threads '2x'"},
+      {{"--halogens=yes"}, "option '--halogens' doesn't allow an argument"},
+      {{"--map"}, "option '--map' requires an argument"},
       {{"-Vx"}, "invalid option -- 'x'"},
-      {{"--no"}, "option '--no' is ambiguous"},
+      {{"--no"}, "option '--no' is ambiguous; possibilities: '--no-halogens' '--no-methyl'"},
   };
   for (const row& r : rows) {
     workdir dir;
@@ -103,6 +114,11 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(both.status, 0);
   EXPECT_EQ(both.out, help.out);
   EXPECT_EQ(both.err, "");
+  // A built-in set printed where it cannot be written is a failure.
+  const std::string full = "'" ORBSET_DECK_EXE "' --print-params van-catledge >/dev/full 2>'" +
+                           dir.file("err").string() + "'";
+  EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 2);
+  EXPECT_EQ(dir.read("err"), "orbset-deck: write error: No space left on device\n");
 }
 
 // Long options shortened to a unique beginning, values attached or apart,

@@ -37,7 +37,7 @@ TEST(Hostile, AromaticAtomWithoutBondsIsOneSkip) {
       ASSERT_EQ(err.size(), 2u) << r.err;
       EXPECT_EQ(err[0].rfind("orbset-deck: in.smi:1: '" + smiles + "': skipped: invalid structure: ", 0), 0u)
           << err[0];
-      EXPECT_EQ(err[1], "orbset-deck: 2 molecules read, 1 blocks written, 1 skipped");
+      EXPECT_EQ(err[1], "orbset-deck: 2 molecules read, 1 block written, 1 skipped");
       EXPECT_EQ(dir.read("deck.dat"), ethylene_block);
       EXPECT_EQ(files_in(dir), (std::set<std::string>{"deck.dat", "deck.map", "in.smi"}));
     }
@@ -195,7 +195,7 @@ TEST(Hostile, SdRecordsCountsAndMissingEnds) {
   EXPECT_EQ(big.err,
             "orbset-deck: big.sdf:1: record 1 'big': skipped: a molecule of 600000000 atoms, more than "
             "the 10000 orbset-deck takes\n"
-            "orbset-deck: 2 molecules read, 1 blocks written, 1 skipped\n");
+            "orbset-deck: 2 molecules read, 1 block written, 1 skipped\n");
 
   // The first record lacks its "$$$$" (data items follow its M  END): the
   // second is still read, from its own first line.

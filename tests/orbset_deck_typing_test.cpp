@@ -144,7 +144,7 @@ TEST(Typing, TypesElectronsAndKOfEachStructure) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, "orbset-deck: -:1: '" + std::string(c.what) + "': skipped: " + c.reason +
-                           "\norbset-deck: 1 molecules read, 0 blocks written, 1 skipped\n");
+                           "\norbset-deck: 1 molecule read, 0 blocks written, 1 skipped\n");
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/arrays.hpp"
+#include "companion/counted.hpp"
 #include "orbset-check/cards.hpp"
 #include "orbset-check/causes.hpp"
 #include "orbset-check/trap_probe.hpp"
@@ -200,8 +201,9 @@ bool checker::block() {
   if (ne > most) {
     const auto [col, len] = field_place(ef);
     add(severity::error, ol, col, len,
-        std::to_string(ne) + " electrons do not fit: the " + std::to_string(n > 0 ? n : 0) +
-            " orbitals of this block hold at most " + std::to_string(most) + " (two each)",
+        companion::counted(ne, "electron") + (ne == 1 ? " does" : " do") + " not fit: the " +
+            companion::counted(n > 0 ? n : 0, "orbital") + " of this block " + (n == 1 ? "holds" : "hold") +
+            " at most " + std::to_string(most) + " (two each)",
         order_card);
     return false;
   }

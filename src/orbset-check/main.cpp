@@ -9,15 +9,17 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "common/std_descriptors.hpp"
+#include "companion/command_line.hpp"
 #include "orbset-check/cards.hpp"
 #include "orbset-check/checks.hpp"
 
 namespace {
 
 const char usage[] =
-    "Usage: orbset-check [DECK]\n"
+    "Usage: orbset-check [OPTION]... [DECK]\n"
     "Check an orbset input deck (default ORBSET.DAT) without running it.\n"
     "\n"
     "Reads the deck card by card exactly as orbset does and reports, as\n"
@@ -25,11 +27,13 @@ const char usage[] =
     "the run and every likely mistake that would give wrong results.\n"
     "Writes no report.\n"
     "\n"
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
     "\n"
     "Exit status: 0 when the deck is clean, 1 with warnings only, 2 with errors\n"
     "or when the deck cannot be read.\n";
+
+const orbset::companion::cli_program program{"orbset-check", usage, ORBSET_VERSION};
 
 // Opens the deck for reading; gives the descriptor, or -1 with what to say
 // in why (a directory opens, and is refused here).
@@ -62,27 +66,16 @@ int main(int argc, char** argv) {
   // With a standard descriptor closed, the deck would be opened in its place.
   if (!orbset::keep_std_descriptors_open()) return 2;
   std::string file = "ORBSET.DAT";
-  bool named = false, options = true;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options && arg == "--help") {
-      std::cout << usage;
-      return 0;
-    }
-    if (options && arg == "--version") {
-      std::cout << "orbset-check " << ORBSET_VERSION << '\n';
-      return 0;
-    }
-    if (options && arg == "--") {
-      options = false;
-      continue;
-    }
-    if (options && arg.size() > 1 && arg[0] == '-')
-      return trouble("unrecognized option '" + arg + "'\nTry 'orbset-check --help' for more information.");
-    if (named) return trouble("one deck at a time\nTry 'orbset-check --help' for more information.");
-    file = arg;
-    named = true;
-  }
+  bool named = false;
+  const auto read = orbset::companion::read_command_line(
+      argc, argv, {}, [&](int, std::string_view deck) -> std::string {
+        // Only operands come here: orbset-check has no options of its own.
+        if (named) return "more than one deck given: '" + std::string(deck) + "'";
+        file = deck;
+        named = true;
+        return {};
+      });
+  if (auto status = orbset::companion::answer(program, read)) return *status;
 
   std::string why;
   const int fd = open_deck(file, why);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/command_line.hpp"
+
 namespace orbset::deck {
 
 struct options {
@@ -15,12 +17,11 @@ struct options {
   bool methyl = false;
   int threads = 0;          // 0: as many as the affinity mask allows
   std::string print_params; // --print-params NAME
-  bool help = false;
-  bool version = false;
 };
 
-// Fills opt from argv, or returns false with err set to the usage error.
-bool parse_command_line(int argc, char** argv, options& opt, std::string& err);
+// Fills opt from argv; the result says whether to run, to answer --help or
+// --version, or which usage error to report.
+companion::cli_result parse_command_line(int argc, char** argv, options& opt);
 
 const char* usage_text();
 

@@ -22,6 +22,8 @@
 #include "cli.hpp"
 #include "common/cpu.hpp"
 #include "common/std_descriptors.hpp"
+#include "companion/command_line.hpp"
+#include "companion/counted.hpp"
 #include "convert.hpp"
 #include "input.hpp"
 #include "molecule.hpp"
@@ -50,7 +52,7 @@ class progress {
     auto now = clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
-    std::fprintf(stderr, "\rorbset-deck: %ld molecules read", read);
+    std::fprintf(stderr, "\rorbset-deck: %s read", orbset::companion::counted(read, "molecule").c_str());
     shown_ = true;
   }
   void erase() {
@@ -71,25 +73,13 @@ int main(int argc, char** argv) {
   // Standard input is read through std::cin alone; output goes through stdio.
   std::ios::sync_with_stdio(false);
   options opt;
+  const orbset::companion::cli_program program{"orbset-deck", usage_text(), ORBSET_VERSION};
+  if (auto status = orbset::companion::answer(program, parse_command_line(argc, argv, opt))) return *status;
   std::string err;
-  if (!parse_command_line(argc, argv, opt, err)) {
-    std::fprintf(stderr, "orbset-deck: %s\nTry 'orbset-deck --help' for more information.\n",
-                 err.c_str());
-    return usage_status;
-  }
-  if (opt.help) {
-    std::fputs(usage_text(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : usage_status;
-  }
-  if (opt.version) {
-    std::puts("orbset-deck " ORBSET_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : usage_status;
-  }
   if (!opt.print_params.empty()) {
     const char* text = builtin_text(opt.print_params);
     if (!text) return complain("no built-in set '" + opt.print_params + "'");
-    std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 ? 0 : usage_status;
+    return orbset::companion::write_answer(program, text);
   }
 
   std::optional<param_set> set = load_params(opt.params, err);
@@ -205,7 +195,8 @@ int main(int argc, char** argv) {
   }
   if (s.map ? !commit_both(deck, map, err) : !deck.commit(err)) return complain(err);
   keep_at_exit();
-  std::fprintf(stderr, "orbset-deck: %ld molecules read, %ld blocks written, %ld skipped\n", read,
-               blocks, skipped);
+  std::fprintf(stderr, "orbset-deck: %s read, %s written, %ld skipped\n",
+               orbset::companion::counted(read, "molecule").c_str(), orbset::companion::counted(blocks, "block").c_str(),
+               skipped);
   return skipped > 0 ? 1 : 0;
 }

@@ -1,8 +1,6 @@
 // orbset-export: every block of a deck computed as orbset computes it, and
 // written as JSON Lines, CSV tables and pictures with the frontier orbitals,
 // degenerate levels, charges and free valences.
-#include <getopt.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli.hpp"
 #include "common/std_descriptors.hpp"
+#include "companion/counted.hpp"
 #include "csv.hpp"
 #include "derive.hpp"
 #include "json.hpp"
@@ -29,130 +29,14 @@ using namespace orbset::exporter;
 constexpr int status_ok = 0;
 constexpr int status_fail = 2;
 
-const char* const usage_text =
-    "Usage: orbset-export [OPTION]... [DECK]\n"
-    "  or:  orbset-export [OPTION]... STRUCTURE-FILE...\n"
-    "Compute every block of DECK (default ORBSET.DAT) as orbset does and export\n"
-    "the results with HOMO, LUMO, SOMO, gap, degenerate levels, net charges and\n"
-    "free valences. With no output option, JSON Lines go to standard output.\n"
-    "Given structure files (SMILES: .smi, .smiles, .txt; SD: .sdf, .sd, .mol;\n"
-    "each also .gz), type every molecule as orbset-deck does and answer each pi\n"
-    "system in one step, up to 20 centres by orbset's own solver, beyond by the\n"
-    "general solver; a molecule without an answer gets a record saying why.\n"
-    "\n"
-    "  -m, --map=MAPFILE  the JSON Lines map orbset-deck wrote for DECK: atoms,\n"
-    "                     elements, pi electrons and 2D coordinates of the centres\n"
-    "  -j, --json=FILE    write JSON Lines, one object per block, to FILE\n"
-    "                     (standard output when FILE is -)\n"
-    "  -c, --csv=DIR      write orbitals.csv, centres.csv and bonds.csv into DIR\n"
-    "  -s, --svg=DIR      write one SVG picture per block into DIR\n"
-    "\n"
-    "Structure files (JSON Lines only):\n"
-    "  -f, --format=FMT   smiles or sdf: the format of standard input (-) and of\n"
-    "                     files whose name does not tell\n"
-    "  -p, --params=SET   parameter set: streitwieser, van-catledge (the\n"
-    "                     default) or a parameter file, as orbset-deck's\n"
-    "      --halogens     F, Cl, Br, I on a pi atom are centres (the default)\n"
-    "      --no-halogens  halogens stay out of the pi system\n"
-    "      --methyl       CH3 on a pi carbon is the pseudo-atom Me\n"
-    "      --no-methyl    methyl groups stay out (the default)\n"
-    "      --per-molecule one record per molecule, its pi systems inside, with\n"
-    "                     its total pi energy and frontier orbitals\n"
-    "\n"
-    "  -h, --help         display this help and exit\n"
-    "  -V, --version      output version information and exit\n"
-    "\n"
-    "Exit status: 0 when every block was read (every molecule answered), 1 when\n"
-    "some molecule was skipped, 2 on a usage or file error or a deck the reader\n"
-    "stops at (the blocks before it are exported).\n";
-
-struct options {
-  std::optional<std::string> map, json, csv, svg;
-  std::string deck = "ORBSET.DAT";
-  // Structure files, when the arguments name them (or --format is given).
-  bool structures = false;
-  structure_options structure;
-};
-
 void complain(const std::string& message) {
   std::cerr << "orbset-export: " << message << "\n";
 }
 
-int usage_error(const std::string& message) {
-  complain(message);
-  std::cerr << "Try 'orbset-export --help' for more information.\n";
-  return status_fail;
-}
-
-// Parses argv into o; returns a status to exit with, or nothing to go on.
-std::optional<int> parse(int argc, char** argv, options& o) {
-  enum : int { halogens = 256, no_halogens, methyl, no_methyl, per_molecule };
-  static const option long_options[] = {
-      {"map", required_argument, nullptr, 'm'},     {"json", required_argument, nullptr, 'j'},
-      {"csv", required_argument, nullptr, 'c'},     {"svg", required_argument, nullptr, 's'},
-      {"format", required_argument, nullptr, 'f'},  {"params", required_argument, nullptr, 'p'},
-      {"halogens", no_argument, nullptr, halogens}, {"no-halogens", no_argument, nullptr, no_halogens},
-      {"methyl", no_argument, nullptr, methyl},     {"no-methyl", no_argument, nullptr, no_methyl},
-      {"per-molecule", no_argument, nullptr, per_molecule},
-      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
-  opterr = 0;
-  for (;;) {
-    const int previous = optind;
-    const int c = getopt_long(argc, argv, ":m:j:c:s:f:p:hV", long_options, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 'm': o.map = optarg; break;
-      case 'j': o.json = optarg; break;
-      case 'c': o.csv = optarg; break;
-      case 's': o.svg = optarg; break;
-      case 'f':
-        if (std::string(optarg) == "smiles") {
-          o.structure.format = deck::format::smiles;
-        } else if (std::string(optarg) == "sdf") {
-          o.structure.format = deck::format::sd;
-        } else {
-          return usage_error("unknown format '" + std::string(optarg) + "' (smiles or sdf)");
-        }
-        o.structures = true;
-        break;
-      case 'p': o.structure.params = optarg; break;
-      case halogens: o.structure.typing.halogens = true; break;
-      case no_halogens: o.structure.typing.halogens = false; break;
-      case methyl: o.structure.typing.methyl = true; break;
-      case no_methyl: o.structure.typing.methyl = false; break;
-      case per_molecule: o.structure.per_molecule = true; break;
-      case 'h': std::cout << usage_text; return status_ok;
-      case 'V':
-        std::cout << "orbset-export " ORBSET_VERSION "\n";
-        return status_ok;
-      case ':':
-        return usage_error(std::string("option '") + argv[previous] + "' requires an argument");
-      default:
-        return usage_error(std::string("unrecognized option '") +
-                           (optopt ? std::string("-") + static_cast<char>(optopt)
-                                   : std::string(argv[previous])) +
-                           "'");
-    }
-  }
-  for (int a = optind; a < argc; ++a)
-    if (structure_format(argv[a])) o.structures = true;
-  if (o.structures) {
-    if (o.map || o.csv || o.svg)
-      return usage_error("structure files are exported as JSON Lines only (--json), without --map, --csv or --svg");
-    for (int a = optind; a < argc; ++a) o.structure.files.push_back(argv[a]);
-    if (o.structure.files.empty()) o.structure.files.push_back("-");
-    return std::nullopt;
-  }
-  if (argc - optind > 1) return usage_error("more than one deck given: '" + std::string(argv[optind + 1]) + "'");
-  if (optind < argc) o.deck = argv[optind];
-  return std::nullopt;
-}
-
 std::string deck_message(const std::string& deck, const deck_error& e) {
-  return deck + (e.line() > 0 ? ":" + std::to_string(e.line()) : std::string()) +
-         ": error: " + e.why() + " (" + e.where() + ")";
+  std::string m = deck;
+  if (e.line() > 0) m.append(":").append(std::to_string(e.line()));
+  return m + ": error: " + e.why() + " (" + e.where() + ")";
 }
 
 // Structure files to records; 1 when some molecule was skipped.
@@ -217,8 +101,8 @@ int run(const options& o) {
                         ") does not match: " + why);
     // A record without centres (a name only) says nothing of them.
     if (m && m->centres.size() != static_cast<std::size_t>(in.n)) {
-      complain(*o.map + ": warning: the map gives " + std::to_string(m->centres.size()) + " centres for block " +
-               std::to_string(block) + " of order " + std::to_string(in.n) + "; its record is not used");
+      complain(*o.map + ": warning: the map gives " + companion::counted(static_cast<long long>(m->centres.size()), "centre") +
+               " for block " + std::to_string(block) + " of order " + std::to_string(in.n) + "; its record is not used");
       m = nullptr;
     }
     if (r.end != block_end::normal) {
@@ -247,7 +131,8 @@ int main(int argc, char** argv) {
   // its place and receive the messages.
   if (!orbset::keep_std_descriptors_open()) return status_fail;
   options o;
-  if (auto done = parse(argc, argv, o)) return *done;
+  const companion::cli_program program{"orbset-export", usage_text(), ORBSET_VERSION};
+  if (auto status = companion::answer(program, parse_command_line(argc, argv, o))) return *status;
   try {
     return o.structures ? run_structures(o) : run(o);
   } catch (const deck_error& e) {

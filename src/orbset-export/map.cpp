@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "companion/counted.hpp"
 #include "companion/map_keys.hpp"
 #include "companion/matrix_digest.hpp"
 
@@ -219,10 +220,10 @@ std::string mismatch(const map_record& m, const block_input& in) {
   if (m.order && *m.order != in.n)
     return "it gives order " + std::to_string(*m.order) + " for a block of order " + std::to_string(in.n);
   if (!m.centres.empty() && m.centres.size() != static_cast<std::size_t>(in.n))
-    return "it gives " + std::to_string(m.centres.size()) + " centres for a block of order " +
-           std::to_string(in.n);
+    return "it gives " + companion::counted(static_cast<long long>(m.centres.size()), "centre") +
+           " for a block of order " + std::to_string(in.n);
   if (m.electrons && *m.electrons != in.ne)
-    return "it gives " + std::to_string(*m.electrons) + " electrons for a block of " + std::to_string(in.ne);
+    return "it gives " + companion::counted(*m.electrons, "electron") + " for a block of " + std::to_string(in.ne);
   if (m.digest && *m.digest != companion::matrix_digest(in))
     return "its matrix digest " + *m.digest + " is not the block's " + companion::matrix_digest(in) +
            ": the block's matrix is another";
