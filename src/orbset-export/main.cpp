@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
 #include "output.hpp"
+#include "picture_files.hpp"
 #include "structures.hpp"
 #include "svg.hpp"
 
@@ -47,7 +49,7 @@ const char* const usage_text =
     "  -c, --csv=DIR      write orbitals.csv, centres.csv and bonds.csv into DIR\n"
     "  -s, --svg=DIR      write one SVG picture per block into DIR\n"
     "\n"
-    "Structure files (JSON Lines only):\n"
+    "Structure files (JSON Lines and pictures):\n"
     "  -f, --format=FMT   smiles or sdf: the format of standard input (-) and of\n"
     "                     files whose name does not tell\n"
     "  -p, --params=SET   parameter set: streitwieser, van-catledge (the\n"
@@ -139,8 +141,8 @@ std::optional<int> parse(int argc, char** argv, options& o) {
   for (int a = optind; a < argc; ++a)
     if (structure_format(argv[a])) o.structures = true;
   if (o.structures) {
-    if (o.map || o.csv || o.svg)
-      return usage_error("structure files are exported as JSON Lines only (--json), without --map, --csv or --svg");
+    if (o.map || o.csv)
+      return usage_error("structure files are exported as JSON Lines (--json) and pictures (--svg), without --map or --csv");
     for (int a = optind; a < argc; ++a) o.structure.files.push_back(argv[a]);
     if (o.structure.files.empty()) o.structure.files.push_back("-");
     return std::nullopt;
@@ -157,10 +159,16 @@ std::string deck_message(const std::string& deck, const deck_error& e) {
 
 // Structure files to records; 1 when some molecule was skipped.
 int run_structures(const options& o) {
-  export_file json(o.json.value_or("-"));
-  const structure_counts counts =
-      export_structures(o.structure, [&](const record& r) { json.write(dump_line(r) + "\n"); });
-  json.commit();
+  std::optional<export_file> json;
+  if (o.json || !o.svg) json.emplace(o.json.value_or("-"));
+  std::optional<picture_files> pictures;
+  if (o.svg) pictures.emplace(*o.svg);
+  std::function<void(const picture&)> draw;
+  if (pictures) draw = [&](const picture& p) { pictures->write(p.block, p.title, draw_picture(p)); };
+  const structure_counts counts = export_structures(
+      o.structure, [&](const record& r) { if (json) json->write(dump_line(r) + "\n"); }, draw);
+  if (pictures) pictures->finish();
+  if (json) json->commit();
   return counts.skipped > 0 ? 1 : status_ok;
 }
 
@@ -184,7 +192,8 @@ int run(const options& o) {
   else if (!o.csv && !o.svg)
     json_file.emplace("-");
   if (o.csv) make_directory(*o.csv);
-  if (o.svg) make_directory(*o.svg);
+  std::optional<picture_files> pictures;
+  if (o.svg) pictures.emplace(*o.svg);
 
   csv_tables tables;
   int status = status_ok;
@@ -228,13 +237,10 @@ int run(const options& o) {
     const derived d = derive(in, r, m ? m->references() : std::vector<std::optional<int>>{});
     emit(block_record(block, in, r, &d, m));
     if (o.csv) tables.add(block, in, r, d, m);
-    if (o.svg) {
-      export_file f(*o.svg + "/" + svg_file_name(block, in.title));
-      f.write(draw_block(block, in, r, d, m));
-      f.commit();
-    }
+    if (pictures) pictures->write(block, in.title, draw_block(block, in, r, d, m));
   }
   if (map && status == status_ok) map->finish();
+  if (pictures) pictures->finish();
   if (json_file) json_file->commit();
   if (o.csv) tables.write(*o.csv);
   return status;
