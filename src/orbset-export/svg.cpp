@@ -31,7 +31,7 @@ constexpr double title_y = 28, subtitle_y = 48;
 constexpr double least_width = 560;     // the canvas is never narrower than this
 constexpr double widest_heading = 1000; // a longer heading is cut short
 constexpr int most_subtitle_lines = 3;
-constexpr double widest_row = 1500;     // lobe panels wrap to a new row beyond this
+constexpr double widest_row = 1580;     // lobe panels wrap to a new row beyond this
 constexpr double labelled_bond = 56;    // the shortest bond that has room for numbers beside it
 const char* const positive_colour = "#d62728";
 const char* const negative_colour = "#1f77b4";
@@ -506,10 +506,15 @@ bool drawable(const molecule_view& v) {
 
 constexpr double heading_room = 22;
 
+// The width of a panel w wide with the heading: widened to hold it.
+double panel_width(double w, const std::string& heading) {
+  return std::max(w, 14 + 1.15 * text_width(heading, label_font));
+}
+
 // A panel's border and heading; returns the panel's width, the border
 // widened to hold the heading.
 double frame(canvas& c, double ox, double oy, double w, double h, const std::string& heading) {
-  w = std::max(w, 14 + 1.15 * text_width(heading, label_font));
+  w = panel_width(w, heading);
   c.rect(ox, oy, w, h, "fill=\"none\" stroke=\"#ccc\"");
   c.text(ox + 6, oy + 16, heading, label_font, "start", "heading", " font-weight=\"bold\"");
   c.fit(ox + w, oy + h);
@@ -751,10 +756,8 @@ double draw_charges(canvas& c, const picture& p, const molecule_view& v, double 
 // the square of the coefficient, red for a positive and blue for a negative
 // coefficient, the largest disc filling about 0.42 of a bond.
 double draw_lobes(canvas& c, const picture& p, const molecule_view& v, double ox, double oy, int k,
-                  const std::string& name) {
-  const double w = frame(c, ox, oy, v.w, v.h + heading_room,
-                         name + " (orbital " + std::to_string(k + 1) + ", " +
-                             num(shown(p.energies[static_cast<std::size_t>(k)]), 4) + ")");
+                  const std::string& heading) {
+  const double w = frame(c, ox, oy, v.w, v.h + heading_room, heading);
   const double top = oy + heading_room;
   skeleton(c, p, v, ox, top, false);
   const picture::orbital* o = p.coefficients(k);
@@ -889,7 +892,7 @@ std::string draw_picture(const picture& p) {
     // level's orbitals; every orbital of the level is drawn (up to a few),
     // so that the picture shows the level and not one arbitrary mixture.
     double x = x0, y = y0 + v.h + heading_room + 16;
-    const double row_limit = std::max(x0 + widest_row, x0 + charges_w);
+    const double row_limit = std::max(widest_row, x0 + charges_w);
     auto frontier = [&](int orbital, const std::string& name) {
       for (const auto& level : p.levels) {
         if (std::find(level.begin(), level.end(), orbital) == level.end()) continue;
@@ -900,13 +903,14 @@ std::string draw_picture(const picture& p) {
                             std::to_string(level.size()) + " orbitals not drawn");
             break;
           }
-          std::string label = name;
-          if (level.size() > 1) label += " level, \xCF\x88" + std::to_string(k + 1);
-          if (x > x0 && x + v.w > row_limit) {
+          const std::string heading = name + (level.size() > 1 ? " level, " : ", ") + "\xCF\x88" +
+                                      std::to_string(k + 1) + " (" +
+                                      num(shown(p.energies[static_cast<std::size_t>(k)]), 4) + ")";
+          if (x > x0 && x + panel_width(v.w, heading) > row_limit) {
             x = x0;
             y += v.h + heading_room + 16;
           }
-          x += draw_lobes(c, p, v, x, y, k, label) + 16;
+          x += draw_lobes(c, p, v, x, y, k, heading) + 16;
         }
       }
     };
