@@ -521,13 +521,16 @@ double frame(canvas& c, double ox, double oy, double w, double h, const std::str
   return w;
 }
 
-void skeleton(canvas& c, const picture& p, const molecule_view& v, double ox, double oy, bool widths) {
+// The bonds as lines of class cls ("bond" where they stand for the bonds
+// with their orders, "skeleton" under lobes).
+void skeleton(canvas& c, const picture& p, const molecule_view& v, double ox, double oy, bool widths, const char* cls) {
   for (const auto& b : p.bonds) {
     const auto i = static_cast<std::size_t>(b.i), j = static_cast<std::size_t>(b.j);
     // Without room for numbers, a bond's width tells its order.
     const double w = widths ? std::clamp(0.6 + 3.4 * std::fabs(b.order), 0.6, 4.0) : std::min(2.0, 0.1 * v.bond);
     c.line(ox + v.x[i], oy + v.y[i], ox + v.x[j], oy + v.y[j],
-           "class=\"bond\" stroke=\"#555\" stroke-width=\"" + num(w, 1) + "\"");
+           std::string("class=\"") + cls + "\" stroke=\"#555\" stroke-width=\"" +
+               num(w, 1) + "\"");
   }
 }
 
@@ -623,7 +626,7 @@ double draw_charges(canvas& c, const picture& p, const molecule_view& v, double 
                                     : "net \xCF\x80 charges and bond orders");
   const double top = oy + heading_room;
   const std::size_t n = v.x.size();
-  skeleton(c, p, v, ox, top, !v.labels);
+  skeleton(c, p, v, ox, top, !v.labels, "bond");
   std::vector<box> taken;
   centres(c, p, v, ox, top, taken);
   bool any_charge = false, all_zero = true, lone_pairs = false;
@@ -759,7 +762,7 @@ double draw_lobes(canvas& c, const picture& p, const molecule_view& v, double ox
                   const std::string& heading) {
   const double w = frame(c, ox, oy, v.w, v.h + heading_room, heading);
   const double top = oy + heading_room;
-  skeleton(c, p, v, ox, top, false);
+  skeleton(c, p, v, ox, top, false, "skeleton");
   const picture::orbital* o = p.coefficients(k);
   if (!o) return w;
   double largest = 0;
@@ -918,9 +921,9 @@ std::string draw_picture(const picture& p) {
     if (p.lumo) frontier(*p.lumo, "LUMO");
     if (p.homo || p.lumo) {
       const double ly = y + v.h + heading_room + 18;
-      c.text(x0, ly, "lobe area \xE2\x88\x9D c\xC2\xB2 (the largest of each orbital alike); red: c > 0, blue: c < 0",
-             label_font, "start", "note");
-      c.fit(x0 + 300, ly + 6);
+      const std::string note = "lobe area \xE2\x88\x9D c\xC2\xB2 (the largest of each orbital alike); red: c > 0, blue: c < 0";
+      c.text(x0, ly, note, label_font, "start", "note");
+      c.fit(x0 + text_width(note, label_font), ly + 6);
     }
   }
   draw_notes(c, p, notes, std::max(bottom, c.height) + 34);
