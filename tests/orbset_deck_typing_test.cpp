@@ -122,7 +122,8 @@ std::vector<typing_case> cases() {
       {"iodobenzene", "Ic1ccccc1", {}, {{"I C C C C C C", 8, 0, "0.19 1 1 1 1 1 1"}}},
       {"iodobenzene, no halogens", "Ic1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
       {"ethanol", "CCO", {}, {}, "no pi centre"},
-      {"unclosed ring", "C1CC", {}, {}, "invalid SMILES"},
+      {"unclosed ring", "C1CC", {}, {}, "invalid SMILES: unclosed ring"},
+      {"unbalanced", "C(C", {}, {}, "invalid SMILES: extra open parentheses"},
       // An aromatic bond between atoms written aliphatic has no Kekule
       // order: refused, not read as no bond.
       {"aromatic chain", "C:C:C", {}, {},
