@@ -232,5 +232,28 @@ TEST(Typing, SpCentresDrawnStraight) {
   }
 }
 
+// The parser's reason is read from RDKit's one log while other threads
+// parse too: each skip line carries the reason of its own SMILES.
+TEST(Typing, ParserReasonsUnderThreads) {
+  const struct {
+    const char* smiles;
+    const char* reason;
+  } kinds[] = {{"C1CC", "unclosed ring"}, {"C(C", "extra open parentheses"}, {"C)C", "extra close parentheses"},
+               {"CC[Xx]", "syntax error"}};
+  std::string input;
+  for (int i = 0; i < 400; ++i) input += i % 5 == 4 ? "C=CC=C ok\n" : std::string(kinds[i % 5].smiles) + " m\n";
+  workdir dir;
+  const deck_run r = run_deck_tool(dir, {"--threads", "4", "-o", "deck.dat"}, input);
+  EXPECT_EQ(r.status, 1);
+  const auto lines = split_lines(r.err);
+  ASSERT_EQ(lines.size(), 321u) << r.err;  // 320 skips and the summary
+  int line_no = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (i % 5 == 4) continue;
+    EXPECT_EQ(lines[static_cast<std::size_t>(line_no++)],
+              "orbset-deck: -:" + std::to_string(i + 1) + ": 'm': skipped: invalid SMILES: " + kinds[i % 5].reason);
+  }
+}
+
 }  // namespace
 }  // namespace orbset::test
