@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -462,7 +463,9 @@ struct molecule_view {
   bool labels = false;  // numbers beside atoms and bonds fit
 };
 
-molecule_view layout(const picture& p) {
+// For lobes (no numbers beside them), the panel at most `wide` units wide
+// and a margin that holds the largest lobe.
+molecule_view layout(const picture& p, std::optional<double> lobes = std::nullopt) {
   molecule_view v;
   std::vector<double> lengths;
   for (const auto& b : p.bonds) {
@@ -484,6 +487,12 @@ molecule_view layout(const picture& p) {
   v.bond = std::clamp(std::min(600 / std::max(across, 1e-9), 520 / std::max(down, 1e-9)), 12.0, 80.0);
   v.labels = v.bond >= labelled_bond;
   v.margin = v.labels ? 52 : std::max(14.0, 0.6 * v.bond);
+  if (lobes) {
+    // width = across * bond + 2 * (0.45 * bond + 10)
+    v.bond = std::clamp(std::min(v.bond, (*lobes - 20) / (across + 0.9)), 12.0, 80.0);
+    v.labels = v.bond >= labelled_bond;
+    v.margin = 0.45 * v.bond + 10;
+  }
   const double scale = v.bond / typical;
   for (const auto& c : p.centres) {
     v.x.push_back(v.margin + (*c.x - minx) * scale);
@@ -894,8 +903,11 @@ std::string draw_picture(const picture& p) {
     // A frontier orbital in a degenerate level is any mixture of the
     // level's orbitals; every orbital of the level is drawn (up to a few),
     // so that the picture shows the level and not one arbitrary mixture.
-    double x = x0, y = y0 + v.h + heading_room + 16;
+    // The lobe panels two to a row where the row allows, drawn smaller
+    // than the molecule above them when it takes more.
     const double row_limit = std::max(widest_row, x0 + charges_w);
+    const molecule_view lv = layout(p, std::max(200.0, (row_limit - x0) / 2 - 16));
+    double x = x0, y = y0 + v.h + heading_room + 16;
     auto frontier = [&](int orbital, const std::string& name) {
       for (const auto& level : p.levels) {
         if (std::find(level.begin(), level.end(), orbital) == level.end()) continue;
@@ -909,18 +921,18 @@ std::string draw_picture(const picture& p) {
           const std::string heading = name + (level.size() > 1 ? " level, " : ", ") + "\xCF\x88" +
                                       std::to_string(k + 1) + " (" +
                                       num(shown(p.energies[static_cast<std::size_t>(k)]), 4) + ")";
-          if (x > x0 && x + panel_width(v.w, heading) > row_limit) {
+          if (x > x0 && x + panel_width(lv.w, heading) > row_limit) {
             x = x0;
-            y += v.h + heading_room + 16;
+            y += lv.h + heading_room + 16;
           }
-          x += draw_lobes(c, p, v, x, y, k, heading) + 16;
+          x += draw_lobes(c, p, lv, x, y, k, heading) + 16;
         }
       }
     };
     if (p.homo) frontier(*p.homo, p.somo.empty() ? "HOMO" : "SOMO");
     if (p.lumo) frontier(*p.lumo, "LUMO");
     if (p.homo || p.lumo) {
-      const double ly = y + v.h + heading_room + 18;
+      const double ly = y + lv.h + heading_room + 18;
       const std::string note = "lobe area \xE2\x88\x9D c\xC2\xB2 (the largest of each orbital alike); red: c > 0, blue: c < 0";
       c.text(x0, ly, note, label_font, "start", "note");
       c.fit(x0 + text_width(note, label_font), ly + 6);
