@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "json.hpp"
@@ -404,6 +403,7 @@ diagram draw_levels(canvas& c, const picture& p) {
       std::string s = num(shown(g.energy), 4);
       if (m > 1) s += "  (\xC3\x97" + std::to_string(m) + ")";
       c.text(energy_x, ly, s, label_font, "start", "energy");
+      c.fit(energy_x + text_width(s, label_font), ly + 4);
       right = std::max(right, energy_x + text_width(s, label_font));
       x0 += gw + 2 * level_space;
     }
