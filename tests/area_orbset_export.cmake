@@ -19,6 +19,11 @@ orbset_test(export_cli_test ${CMAKE_CURRENT_LIST_DIR}/export_cli_test.cpp)
 target_link_libraries(export_cli_test PRIVATE orbset_export_parts orbset_export_support orbset_e2e)
 target_compile_definitions(export_cli_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>")
 add_dependencies(export_cli_test orbset-export)
+orbset_test(export_pictures_test ${CMAKE_CURRENT_LIST_DIR}/export_pictures_test.cpp)
+target_link_libraries(export_pictures_test PRIVATE orbset_export_parts orbset_export_support orbset_e2e)
+target_compile_definitions(export_pictures_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>")
+add_dependencies(export_pictures_test orbset-export)
+
 # With orbset-deck in the build, its decks and maps are exported too.
 if(TARGET orbset-deck)
   target_compile_definitions(export_cli_test PRIVATE ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")

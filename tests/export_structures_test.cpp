@@ -135,7 +135,8 @@ TEST(ExportStructures, EveryMoleculeIsAnswered) {
   ASSERT_EQ(r.size(), 5u);  // butadiene, two skipped, the pair's two systems
   EXPECT_EQ(r[1]["end"], "skipped");
   EXPECT_EQ(r[1]["source"]["line"], 2);
-  EXPECT_NE(r[1]["reason"].get<std::string>().find("SMILES"), std::string::npos);
+  // The parser's own reason, not only that it failed.
+  EXPECT_EQ(r[1]["reason"], "invalid SMILES: unclosed ring");
   EXPECT_EQ(r[2]["end"], "skipped");
   EXPECT_EQ(r[2]["reason"], "no pi centre");
   EXPECT_EQ(r[3]["block"], 2);  // blocks numbered as the deck would number them

@@ -122,7 +122,8 @@ std::vector<typing_case> cases() {
       {"iodobenzene", "Ic1ccccc1", {}, {{"I C C C C C C", 8, 0, "0.19 1 1 1 1 1 1"}}},
       {"iodobenzene, no halogens", "Ic1ccccc1", {"--no-halogens"}, {{"C C C C C C", 6, 0, "1 1 1 1 1 1"}}},
       {"ethanol", "CCO", {}, {}, "no pi centre"},
-      {"unclosed ring", "C1CC", {}, {}, "invalid SMILES"},
+      {"unclosed ring", "C1CC", {}, {}, "invalid SMILES: unclosed ring"},
+      {"unbalanced", "C(C", {}, {}, "invalid SMILES: extra open parentheses"},
       // An aromatic bond between atoms written aliphatic has no Kekule
       // order: refused, not read as no bond.
       {"aromatic chain", "C:C:C", {}, {},
@@ -228,6 +229,29 @@ TEST(Typing, SpCentresDrawnStraight) {
     const double dot = (ax - bx) * (cx - bx) + (ay - by) * (cy - by);
     EXPECT_NEAR(cross, 0, 1e-3);
     EXPECT_LT(dot, 0);
+  }
+}
+
+// The parser's reason is read from RDKit's one log while other threads
+// parse too: each skip line carries the reason of its own SMILES.
+TEST(Typing, ParserReasonsUnderThreads) {
+  const struct {
+    const char* smiles;
+    const char* reason;
+  } kinds[] = {{"C1CC", "unclosed ring"}, {"C(C", "extra open parentheses"}, {"C)C", "extra close parentheses"},
+               {"CC[Xx]", "syntax error"}};
+  std::string input;
+  for (int i = 0; i < 400; ++i) input += i % 5 == 4 ? "C=CC=C ok\n" : std::string(kinds[i % 5].smiles) + " m\n";
+  workdir dir;
+  const deck_run r = run_deck_tool(dir, {"--threads", "4", "-o", "deck.dat"}, input);
+  EXPECT_EQ(r.status, 1);
+  const auto lines = split_lines(r.err);
+  ASSERT_EQ(lines.size(), 321u) << r.err;  // 320 skips and the summary
+  int line_no = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (i % 5 == 4) continue;
+    EXPECT_EQ(lines[static_cast<std::size_t>(line_no++)],
+              "orbset-deck: -:" + std::to_string(i + 1) + ": 'm': skipped: invalid SMILES: " + kinds[i % 5].reason);
   }
 }
 

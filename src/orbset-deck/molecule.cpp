@@ -17,6 +17,7 @@
 #include <RDGeneral/StreamOps.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -147,9 +148,95 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
   return p;
 }
 
+// RDKit says why it cannot read a SMILES only in its error log, which is
+// one for the whole process and silenced. For the length of one parse the
+// log is switched on and pointed at a stream whose characters go to the
+// buffer of the thread that asked (another thread's are dropped); a lock
+// keeps two parses from switching the log at once.
+class thread_sink : public std::streambuf {
+ public:
+  static thread_local std::string* text;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (text && !traits_type::eq_int_type(c, traits_type::eof())) *text += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (text) text->append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+};
+thread_local std::string* thread_sink::text = nullptr;
+
+// RDKit's logs exist only once made; made here, every one of them silent.
+void make_logs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (rdErrorLog) return;  // made by whoever loaded RDKit (its Python module)
+    RDLog::InitLogs();
+    boost::logging::disable_logs("rdApp.*");
+  });
+}
+
+template <class Parse>
+auto with_error_log(std::string& log, Parse&& parse) {
+  make_logs();
+  static std::mutex lock;
+  static thread_sink sink;
+  static std::ostream stream(&sink);
+  const std::lock_guard<std::mutex> held(lock);
+  boost::logging::rdLogger* logger = rdErrorLog.get();
+  if (!logger) return parse();
+  struct restore {
+    boost::logging::rdLogger* l;
+    std::ostream* dest;
+    bool enabled;
+    ~restore() {
+      thread_sink::text = nullptr;
+      l->dp_dest = dest;
+      l->df_enabled = enabled;
+    }
+  } r{logger, logger->dp_dest, logger->df_enabled};
+  thread_sink::text = &log;
+  logger->dp_dest = &stream;
+  logger->df_enabled = true;
+  return parse();
+}
+
+// The parser's reason in a line: each line of the log without its time
+// stamp, its "SMILES Parse Error: " and the input it repeats, the lines
+// joined by "; ".
+std::string parser_reason(const std::string& log, const std::string& smiles) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line.size() > 2 && line[0] == '[') {
+      const std::size_t close = line.find("] ");
+      if (close != std::string::npos) line.erase(0, close + 2);
+    }
+    for (const std::string& prefix : {std::string("SMILES Parse Error: ")})
+      if (line.starts_with(prefix)) line.erase(0, prefix.size());
+    for (const std::string& repeat : {" for input: '" + smiles + "'", " while parsing: " + smiles})
+      if (line.ends_with(repeat)) line.resize(line.size() - repeat.size());
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    // The parser's last word repeats that it failed; said alone, it stays.
+    if (line.empty() || (line == "Failed parsing SMILES '" + smiles + "'" && !out.empty())) continue;
+    out += (out.empty() ? "" : "; ") + line;
+  }
+  return out;
+}
+
 }  // namespace
 
-void quiet_rdkit() { boost::logging::disable_logs("rdApp.*"); }
+void quiet_rdkit() {
+  make_logs();
+  boost::logging::disable_logs("rdApp.*");
+}
 
 parsed from_smiles(const std::string& smiles, bool coords) {
   // RDKit's parser stops at a NUL byte or a byte it does not know and would
@@ -184,12 +271,16 @@ parsed from_smiles(const std::string& smiles, bool coords) {
   params.sanitize = false;
   params.removeHs = false;
   std::unique_ptr<RDKit::RWMol> mol;
+  std::string log;
   try {
-    mol.reset(RDKit::SmilesToMol(smiles, params));
+    mol.reset(with_error_log(log, [&] { return RDKit::SmilesToMol(smiles, params); }));
   } catch (const std::exception& e) {
     return refused(std::string("invalid SMILES: ") + e.what());
   }
-  if (!mol) return refused("invalid SMILES");
+  if (!mol) {
+    const std::string why = parser_reason(log, smiles);
+    return refused(why.empty() ? std::string("invalid SMILES") : "invalid SMILES: " + why);
+  }
   parsed p = finish(std::move(mol), coords, false);
   if (p.ok) p.g.smiles = smiles;
   return p;

@@ -24,7 +24,7 @@ const char* usage_text() {
          "  -c, --csv=DIR      write orbitals.csv, centres.csv and bonds.csv into DIR\n"
          "  -s, --svg=DIR      write one SVG picture per block into DIR\n"
          "\n"
-         "Structure files (JSON Lines only):\n"
+         "Structure files (JSON Lines and pictures):\n"
          "  -f, --format=FMT   smiles or sdf: the format of standard input (-) and of\n"
          "                     files whose name does not tell\n"
          "  -p, --params=SET   parameter set: streitwieser, van-catledge (the\n"
@@ -89,8 +89,8 @@ companion::cli_result parse_command_line(int argc, char** argv, options& o) {
   for (const std::string& a : operands)
     if (structure_format(a)) o.structures = true;
   if (o.structures) {
-    if (o.map || o.csv || o.svg)
-      return usage_error("structure files are exported as JSON Lines only (--json), without --map, --csv or --svg");
+    if (o.map || o.csv)
+      return usage_error("structure files are exported as JSON Lines (--json) and pictures (--svg), without --map or --csv");
     o.structure.files = operands;
     if (o.structure.files.empty()) o.structure.files.push_back("-");
     return r;

@@ -3,6 +3,7 @@
 // degenerate levels, charges and free valences.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
 #include "output.hpp"
+#include "picture_files.hpp"
 #include "structures.hpp"
 #include "svg.hpp"
 
@@ -41,10 +43,16 @@ std::string deck_message(const std::string& deck, const deck_error& e) {
 
 // Structure files to records; 1 when some molecule was skipped.
 int run_structures(const options& o) {
-  export_file json(o.json.value_or("-"));
-  const structure_counts counts =
-      export_structures(o.structure, [&](const record& r) { json.write(dump_line(r) + "\n"); });
-  json.commit();
+  std::optional<export_file> json;
+  if (o.json || !o.svg) json.emplace(o.json.value_or("-"));
+  std::optional<picture_files> pictures;
+  if (o.svg) pictures.emplace(*o.svg);
+  std::function<void(const picture&)> draw;
+  if (pictures) draw = [&](const picture& p) { pictures->write(p.block, p.title, draw_picture(p)); };
+  const structure_counts counts = export_structures(
+      o.structure, [&](const record& r) { if (json) json->write(dump_line(r) + "\n"); }, draw);
+  if (pictures) pictures->finish();
+  if (json) json->commit();
   return counts.skipped > 0 ? 1 : status_ok;
 }
 
@@ -68,7 +76,8 @@ int run(const options& o) {
   else if (!o.csv && !o.svg)
     json_file.emplace("-");
   if (o.csv) make_directory(*o.csv);
-  if (o.svg) make_directory(*o.svg);
+  std::optional<picture_files> pictures;
+  if (o.svg) pictures.emplace(*o.svg);
 
   csv_tables tables;
   int status = status_ok;
@@ -112,13 +121,10 @@ int run(const options& o) {
     const derived d = derive(in, r, m ? m->references() : std::vector<std::optional<int>>{});
     emit(block_record(block, in, r, &d, m));
     if (o.csv) tables.add(block, in, r, d, m);
-    if (o.svg) {
-      export_file f(*o.svg + "/" + svg_file_name(block, in.title));
-      f.write(draw_block(block, in, r, d, m));
-      f.commit();
-    }
+    if (pictures) pictures->write(block, in.title, draw_block(block, in, r, d, m));
   }
   if (map && status == status_ok) map->finish();
+  if (pictures) pictures->finish();
   if (json_file) json_file->commit();
   if (o.csv) tables.write(*o.csv);
   return status;

@@ -50,9 +50,10 @@ record rows(const double* x, std::size_t n) {
   return a;
 }
 
-record general_record(int block, const deck::typed_system& s, const map_record& m) {
+record general_record(int block, const deck::typed_system& s, const map_record& m, picture* pic) {
   const general_result g = solve_general(s.matrix(), s.order(), s.b.electrons);
   const derived_general d = derive(g, m.references());
+  if (pic) *pic = picture_of(block, s.title, g, d, m);
   const int n = g.n;
   const auto un = static_cast<std::size_t>(n);
   record o = blank_record(block);
@@ -166,10 +167,10 @@ map_record map_of(const deck::typed_system& s, const deck::origin& where, const 
 }
 
 record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,
-                     int system, int systems) {
+                     int system, int systems, picture* pic) {
   record o;
   if (s.order() > max_order) {
-    o = general_record(block, s, m);
+    o = general_record(block, s, m, pic);
     o["centres"] = centres_record(m);
   } else {
     // Through the block's own cards, as orbset reads the deck orbset-deck
@@ -183,6 +184,7 @@ record system_record(int block, const deck::typed_system& s, const map_record& m
     if (r.end == block_end::normal) {
       const derived d = derive(in, r, m.references());
       o = block_record(block, in, r, &d, &m);
+      if (pic) *pic = picture_of(block, in, r, d, &m);
     } else {
       o = block_record(block, in, r, nullptr, &m);
     }
@@ -191,7 +193,8 @@ record system_record(int block, const deck::typed_system& s, const map_record& m
   return o;
 }
 
-structure_counts export_structures(const structure_options& o, const std::function<void(const record&)>& emit) {
+structure_counts export_structures(const structure_options& o, const std::function<void(const record&)>& emit,
+                                   const std::function<void(const picture&)>& draw) {
   std::string err;
   const std::optional<deck::param_set> set = deck::load_params(o.params, err);
   if (!set) throw std::invalid_argument(err);
@@ -212,22 +215,29 @@ structure_counts export_structures(const structure_options& o, const std::functi
       std::string reason, smiles = rec.fmt == deck::format::smiles ? rec.text : std::string();
       std::vector<deck::typed_system> found;
       std::vector<record> records;
+      std::vector<picture> pictures;
       try {
-        const deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, false)
-                                                              : deck::from_molblock(rec.text, false);
+        const bool coords = static_cast<bool>(draw);
+        const deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, coords)
+                                                              : deck::from_molblock(rec.text, coords);
         if (p.ok) smiles = p.g.smiles;
         found = deck::typed_systems(p, rec.where.name, *set, o.typing, SIZE_MAX, reason);
-        for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          picture pic;
           records.push_back(system_record(static_cast<int>(counts.blocks + 1 + static_cast<long>(i)), found[i],
                                           map_of(found[i], rec.where, smiles), rec.where, static_cast<int>(i + 1),
-                                          static_cast<int>(found.size())));
+                                          static_cast<int>(found.size()), draw ? &pic : nullptr));
+          if (draw && pic.n > 0) pictures.push_back(std::move(pic));
+        }
       } catch (const std::bad_alloc&) {
         found.clear();
         records.clear();
+        pictures.clear();
         reason = "out of memory";
       } catch (const std::exception& e) {
         found.clear();
         records.clear();
+        pictures.clear();
         reason = std::string("invalid structure: ") + e.what();
       }
       counts.blocks += static_cast<long>(records.size());
@@ -245,6 +255,7 @@ structure_counts export_structures(const structure_options& o, const std::functi
       } else {
         for (const record& r : records) emit(r);
       }
+      for (const picture& pic : pictures) draw(pic);
     }
     if (!in.error().empty() || reader.failed())
       throw structure_error(file + ": error: cannot read: " + (in.error().empty() ? std::string("read error") : in.error()));

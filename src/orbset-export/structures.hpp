@@ -13,6 +13,7 @@
 #include "input.hpp"
 #include "json.hpp"
 #include "map.hpp"
+#include "picture.hpp"
 #include "systems.hpp"
 
 namespace orbset::exporter {
@@ -41,17 +42,20 @@ map_record map_of(const deck::typed_system& s, const deck::origin& where, const 
 // The record of one system, block `block` of the export: solved by the
 // exact solver through its own cards (the bits of the report of the deck
 // orbset-deck writes) or, beyond max_order centres, by the general solver.
+// With pic, the system's picture too.
 record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,
-                     int system, int systems);
+                     int system, int systems, picture* pic = nullptr);
 
 struct structure_counts {
   long molecules = 0, skipped = 0, blocks = 0;
 };
 
 // Reads every file in turn, one molecule at a time, and hands each record
-// to emit. Throws structure_error for a file that cannot be opened or read,
+// to emit; with draw, the picture of each system that ended normally to
+// draw (its centres then placed by a 2D depiction). Throws structure_error for a file that cannot be opened or read,
 // param_error-like std::invalid_argument for a parameter set that cannot be
 // used.
-structure_counts export_structures(const structure_options& o, const std::function<void(const record&)>& emit);
+structure_counts export_structures(const structure_options& o, const std::function<void(const record&)>& emit,
+                                   const std::function<void(const picture&)>& draw = {});
 
 }  // namespace orbset::exporter
