@@ -1,6 +1,7 @@
-# The installed tree and the Debian package. Not in sanitizer builds, whose
-# libraries need the sanitizers' runtime in every program linking them.
-if(NOT ORBSET_SANITIZE AND NOT ORBSET_TSAN)
+# The installed tree and the Debian packages. Not in sanitizer builds, whose
+# libraries need the sanitizers' runtime in every program linking them, nor
+# in a build without install rules.
+if(ORBSET_INSTALL AND NOT ORBSET_SANITIZE AND NOT ORBSET_TSAN)
   string(REPLACE ";" " " ORBSET_COMPANIONS_SPACED "${ORBSET_COMPANION_PROGRAMS}")
   add_test(NAME install.prefix_consumer_and_package
            COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
