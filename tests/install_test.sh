@@ -147,9 +147,10 @@ if grep -E '/bin/|/man/|liborbset_[a-z]+\.a$' "$list"; then
   fail "liborbset-dev holds programs, manual pages or the internal layers"
 fi
 
-# The Python module in a package of its own, for the Python it is built for.
+# The Python module in a package of its own, in Debian's directory for
+# modules, for the Python it is built for.
 if [ -n "$python" ]; then
-  grep -qE '^/usr/lib/python3[^/]*/dist-packages/orbset\.cpython-.*\.so$' "$tmp/python3-orbset.list" ||
+  grep -qE '^/usr/lib/python3/dist-packages/orbset\.cpython-.*\.so$' "$tmp/python3-orbset.list" ||
     fail "python3-orbset lacks the module"
   depends=$(dpkg-deb -f "$(ls "$tmp"/package/python3-orbset_*.deb)" Depends)
   minor=$("$python" -c 'import sys; print(sys.version_info[1])')
