@@ -15,12 +15,6 @@
 
 namespace orbset {
 
-namespace {
-
-constexpr int end_of_file = end_of_deck;
-
-}  // namespace
-
 deck::deck(int fd, bool readable, const char* name)
     : fd_(fd), readable_(readable), name_(name), data_(buf_) {}
 
@@ -45,13 +39,13 @@ void deck::fill() {
 
 int deck::get() {
   if (pos_ == size_ && !eof_) fill();
-  if (pos_ == size_) return end_of_file;
+  if (pos_ == size_) return end_of_deck;
   return static_cast<unsigned char>(data_[pos_++]);
 }
 
 int deck::peek() {
   if (pos_ == size_ && !eof_) fill();
-  if (pos_ == size_) return end_of_file;
+  if (pos_ == size_) return end_of_deck;
   return static_cast<unsigned char>(data_[pos_]);
 }
 
@@ -103,8 +97,10 @@ int deck::numeric(const char*& s, char* spare, int width) {
     if (p[k] == '\n' || p[k] == '\r' || p[k] == ',') hits |= 1u << k;
 #endif
   s = p;
-  if (hits == 0) {  // the field fills its columns: a branch, so that the next
-    card_.col += width;  // field's position does not wait for this one's bytes
+  // The field fills its columns: a branch, so that the next field's position
+  // does not wait for this one's bytes.
+  if (hits == 0) {
+    card_.col += width;
     pos_ += static_cast<std::size_t>(width);
     card_.taken = true;
     return width;
