@@ -93,7 +93,7 @@ TEST(WriteCards, ReadBackGivesTheSameBits) {
   blocks[0].title = "twenty centres, awkward values";
   blocks[0].n = max_order;
   blocks[0].ne = 2 * max_order;
-  int k = 0;
+  std::size_t k = 0;
   for (int i = 0; i < max_order; ++i)
     for (int j = 0; j <= i; ++j) blocks[0].h[i][j] = awkward[k++ % std::size(awkward)];
   blocks[1].title = std::string(static_cast<std::size_t>(title_width) - 3, ',') + "end";  // the whole card

@@ -61,10 +61,11 @@ namespace orbset {
 // deck_reader reads back as exactly the bits of v: a whole number with its
 // point ("   1.", "1500."), any other value in the shortest digits that
 // give it ("  0.1", "-0.45", "1e-05"), and where that is wider than five
-// columns a tighter spelling the cards allow (".1234", "12345", "1e-40"
-// as "1-40"). Zero keeps its sign ("  -0."), an infinity is "  inf" or
-// " -inf", and a NaN "  nan" or " -nan" when its bits are those the reader
-// gives for that text. Nothing when no five columns read back as v.
+// columns a tighter spelling the cards allow (".1234" for 0.1234, "12345"
+// for 12345, "-1-41" for -1e-41, "34e37" for 3.4e38). Zero keeps its sign
+// ("  -0."), an infinity is "  inf" or " -inf", and a NaN "  nan" or
+// " -nan" when its bits are those the reader gives for that text. Nothing
+// when no five columns read back as v.
 std::optional<std::string> card_field(float v);
 
 // Appends the cards of b to out, each ended by LF: the title as it stands

@@ -31,10 +31,11 @@ std::optional<std::string> if_exact(std::string_view text, float v) {
 }
 
 // The shortest of the tighter spellings of a finite nonzero v, built from
-// its shortest digits d (v = 0.d x 10^point, d without leading or trailing
-// zeros): a decimal without its leading zero or without its point, or the
-// digits as a whole number with an exponent, opened by a bare sign where it
-// is negative ("15-10" for 1.5e-9).
+// its shortest digits (v = d.ddd x 10^exp10): a decimal below 1 without its
+// leading zero, a whole number without its point, or the digits as a whole
+// number with an exponent, opened by a bare sign where it is negative
+// ("15-10" for 1.5e-9). A point inside the digits is the usual spelling,
+// which has been tried.
 std::optional<std::string> tight(float v) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
@@ -54,9 +55,6 @@ std::optional<std::string> tight(float v) {
   };
   if (exp10 < 0) offer(sign + "." + std::string(static_cast<std::size_t>(-exp10 - 1), '0') + digits);
   if (exp10 >= k - 1) offer(sign + digits + std::string(static_cast<std::size_t>(exp10 - k + 1), '0'));
-  if (exp10 >= 0 && exp10 < k - 1)
-    offer(sign + digits.substr(0, static_cast<std::size_t>(exp10 + 1)) + "." +
-          digits.substr(static_cast<std::size_t>(exp10 + 1)));
   const int scale = exp10 - (k - 1);  // v = digits x 10^scale
   offer(sign + digits + (scale < 0 ? "-" : "e") + std::to_string(scale < 0 ? -scale : scale));
   return if_exact(best, v);
