@@ -51,10 +51,6 @@ class deck_reader {
   std::unique_ptr<impl> p_;
 };
 
-}  // namespace orbset
-
-namespace orbset {
-
 // Writing blocks as cards that deck_reader reads back bit for bit.
 
 // The five columns of a matrix card field holding v, right-justified, that
