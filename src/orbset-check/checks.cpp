@@ -442,6 +442,19 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
       const char* what = t == trap::overflow    ? "a floating-point overflow: this value is too large"
                          : t == trap::underflow ? "a floating-point underflow: this value is too close to zero"
                                                 : "a floating-point exception";
+      // An underflow with no value near zero comes from the spread of the
+      // values: the orbitals of the strongest term fade to nothing along
+      // the weaker ones. That term is the one to show.
+      if (t == trap::underflow && std::fabs(a(bi, bj)) >= 1.0E-5f) {
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= i; ++j)
+            if (std::fabs(a(i, j)) > std::fabs(a(bi, bj))) {
+              bi = i;
+              bj = j;
+            }
+        what = "a floating-point underflow: this value is too large beside the others, so that orbitals fade "
+               "below the smallest number";
+      }
       mark(severity::error, bi, bj,
            std::string("the program dies working out this block (signal SIGFPE), by ") + what +
                " for 32-bit arithmetic");
