@@ -1,10 +1,13 @@
 // The parameter sets and the five-column fields they are written into.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 
+#include "orbset/deck.hpp"
 #include "params.hpp"
 
 namespace orbset::deck {
@@ -22,6 +25,30 @@ TEST(Field, RightJustifiedShortestText) {
   }
   for (double v : {0.123456, -10.25, 12345.0, 1.0 / 3})
     EXPECT_FALSE(field(v)) << v;
+}
+
+// The library's card writer, which writes the decks, spells every value a
+// parameter set can hold as field() does: each decimal of at most four
+// digits at every scale within the normal 32-bit range (beyond it the
+// writer spells the value the reader makes of the text: "inf", "0."), as
+// the double a set holds
+// and as the 32-bit value the deck holds.
+TEST(Field, TheCardWriterSpellsSetValuesAlike) {
+  int checked = 0;
+  for (int exp = -37; exp <= 37; ++exp)
+    for (int m = 1; m <= 9999; ++m)
+      for (int sign : {1, -1}) {
+        const std::string text = std::to_string(sign * m) + "e" + std::to_string(exp);
+        const double v = std::strtod(text.c_str(), nullptr);
+        const auto f = field(v);
+        const double a = std::fabs(v);
+        if (!f || a > std::numeric_limits<float>::max() || a < std::numeric_limits<float>::min()) continue;
+        ++checked;
+        const auto written = orbset::card_field(static_cast<float>(v));
+        ASSERT_TRUE(written) << text;
+        ASSERT_EQ(*written, *f) << text;
+      }
+  EXPECT_GT(checked, 40000);
 }
 
 // A decimal as written, without a leading "+", trailing zeros after the

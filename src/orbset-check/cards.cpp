@@ -47,45 +47,23 @@ bool cards::have(std::size_t k) {
 int cards::begin() {
   start_ = pos_;
   ++line_;
-  col_ = 0;
-  ended_ = false;
-  ended_at_eof_ = false;
-  taken_ = false;
+  card_ = {};
   shown_ready_ = false;
   return line_;
 }
 
 bool cards::take(int width, bool numeric, field& f) {
-  f.col0 = col_;
-  f.cut = false;
-  f.text.clear();
-  while (!ended_ && static_cast<int>(f.text.size()) < width) {
-    if (!have(0)) {
-      if (!taken_) return false;
-      ended_ = true;
-      ended_at_eof_ = true;
-      break;
-    }
-    const char c = buf_[pos_];
-    if (c == '\n' || c == '\r') {
-      ++pos_;
-      // A CR ends the card here; with an LF right after it the pair is one
-      // line end, otherwise the next card begins right after the CR.
-      if (c == '\r' && have(0) && buf_[pos_] == '\n') ++pos_;
-      ended_ = true;
-      break;
-    }
-    ++pos_;
-    ++col_;
-    if (numeric && c == ',') {
-      f.cut = true;
-      return true;
-    }
-    f.text += c;
-    taken_ = true;
-  }
-  f.cut = static_cast<int>(f.text.size()) < width;
-  return true;
+  struct bytes {
+    cards& c;
+    int get() { return c.have(0) ? static_cast<unsigned char>(c.buf_[c.pos_++]) : end_of_deck; }
+    int peek() { return c.have(0) ? static_cast<unsigned char>(c.buf_[c.pos_]) : end_of_deck; }
+  } in{*this};
+  f.col0 = card_.col;
+  f.text.resize(static_cast<std::size_t>(width));
+  const int len = cut_field(in, card_, f.text.data(), width, numeric);
+  f.text.resize(len < 0 ? 0 : static_cast<std::size_t>(len));
+  f.cut = len >= 0 && len < width;
+  return len >= 0;
 }
 
 std::string_view cards::shown() {
@@ -107,9 +85,9 @@ std::string_view cards::shown() {
 
 std::string_view cards::finish(int& col0) {
   shown();
-  col0 = col_;
+  col0 = card_.col;
   skipped_.clear();
-  if (ended_) return {};
+  if (card_.ended) return {};
   while (have(0)) {
     const char* p = buf_.data() + pos_;
     const std::size_t left = buf_.size() - pos_;

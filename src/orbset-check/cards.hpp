@@ -1,7 +1,7 @@
 // The deck taken card by card and field by field, with the column of every
-// field kept: the same cuts as the program's reader (a line end, a comma in a
-// numeric field, the end of the file), so that a place named here is the
-// place the program names. The deck is read as the cards are taken, in
+// field kept: the fields are cut by the program's own card cutter
+// (run/deck/card_cutter.hpp), so that a place named here is the place the
+// program names. The deck is read as the cards are taken, in
 // memory bounded as the program's reader bounds it: a card is kept as far as
 // card_shown bytes, the rest of a longer line is passed over unkept.
 #pragma once
@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "run/deck/card_cutter.hpp"
 
 namespace orbset::check {
 
@@ -44,10 +46,10 @@ class cards {
   // exist (and for a title card the line count steps back).
   bool take(int width, bool numeric, field& f);
   // True once the card's line end (or the end of the file) was met.
-  bool ended() const { return ended_; }
+  bool ended() const { return card_.ended; }
   // True when the card was ended by the end of the file rather than a line
   // end: the last card of a file that may have been cut short.
-  bool ended_at_eof() const { return ended_at_eof_; }
+  bool ended_at_eof() const { return card_.at_eof; }
   // Skips the rest of the card up to and including its LF. Gives the part
   // skipped, which the program never looks at (its first card_shown bytes),
   // and its first column; valid until the next begin().
@@ -56,7 +58,7 @@ class cards {
   void unbegin() { --line_; }
 
   int line() const { return line_; }
-  int col() const { return col_; }
+  int col() const { return card_.col; }
   // The card as a person sees it: from its first byte up to its line end,
   // at most card_shown bytes; valid until the next begin().
   std::string_view shown();
@@ -81,10 +83,7 @@ class cards {
   int fd_ = -1;
   bool eof_ = false;
   int line_ = 0;
-  int col_ = 0;
-  bool ended_ = false;
-  bool ended_at_eof_ = false;
-  bool taken_ = false;
+  card_place card_;
   bool shown_ready_ = false;
   std::string shown_, skipped_;
 };

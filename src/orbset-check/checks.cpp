@@ -5,21 +5,19 @@
 #include <string>
 #include <utility>
 
-#include "common/arrays.hpp"
 #include "companion/counted.hpp"
 #include "orbset-check/cards.hpp"
 #include "orbset-check/causes.hpp"
 #include "orbset-check/trap_probe.hpp"
 #include "orbset/block.hpp"
+#include "run/deck/card_cutter.hpp"
 #include "run/deck/deck_fields.hpp"
 
 namespace orbset::check {
 
 namespace {
 
-// The title card is read in groups of 4 columns.
-constexpr int title_groups = title_width / 4;
-static_assert(title_groups * 4 == title_width);
+static_assert(title_columns == title_width);
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool number_char(char c) { return digit(c) || c == '.'; }
@@ -137,9 +135,12 @@ class checker {
   std::string title_card_;
   bool title_blank_ = false;
   bool had_block_ = false;
-  mat20 a_;
-  place where_[nmax + 1][nmax + 1];
-  std::string row_card_[nmax + 1];
+  block_input in_;  // the block's matrix as read, for the solver's verdict
+  place where_[max_order + 1][max_order + 1];
+  std::string row_card_[max_order + 1];
+
+  // Element (i, j) of the block's matrix, counting from 1 as the cards do.
+  float& a(int i, int j) { return in_.h[i - 1][j - 1]; }
 };
 
 bool checker::block() {
@@ -147,7 +148,7 @@ bool checker::block() {
   field f;
   title_line_ = c_.begin();
   for (int g = 0; g < title_groups; ++g)
-    if (!c_.take(4, false, f)) {
+    if (!c_.take(title_group_width, false, f)) {
       c_.unbegin();
       return false;  // the deck ends before the card: the normal end
     }
@@ -176,9 +177,9 @@ bool checker::block() {
         title_blank_ ? "this blank line is read as a title card" : "read as a title card", title_card_);
     return false;
   };
-  if (!c_.take(3, true, nf)) return eof();
+  if (!c_.take(order_field_width, true, nf)) return eof();
   if (!intval(nf.text.data(), static_cast<int>(nf.text.size()), n)) return order_fails(ol, nf, bad_integer(nf.text));
-  if (!c_.take(3, true, ef)) return eof();
+  if (!c_.take(order_field_width, true, ef)) return eof();
   if (!intval(ef.text.data(), static_cast<int>(ef.text.size()), ne)) return order_fails(ol, ef, bad_integer(ef.text));
   const std::string order_card(c_.shown());
   const std::string_view skipped = c_.finish(skip_col0);
@@ -188,10 +189,10 @@ bool checker::block() {
     return false;
   }
   auto field_place = [](const field& x) { return std::pair{x.col0 + 1, x.text.empty() ? 1 : static_cast<int>(x.text.size())}; };
-  if (n > nmax) {
+  if (n > max_order) {
     const auto [col, len] = field_place(nf);
     add(severity::error, ol, col, len,
-        "order " + std::to_string(n) + " is above " + std::to_string(nmax) +
+        "order " + std::to_string(n) + " is above " + std::to_string(max_order) +
             ", the most centres (and orbitals) a block may have" +
             (joined_int(nf.text, n) ? "; " + fixed_columns_hint(nf.text, n) : std::string()),
         order_card);
@@ -215,19 +216,19 @@ bool checker::block() {
   // The matrix cards, row i with fields 1 to i.
   for (int i = 1; i <= n; ++i) {
     const int rl = c_.begin();
-    field fs[nmax];
+    field fs[max_order];
     int count = 0;
     for (int j = 1; j <= i; ++j) {
       place& p = where_[i][j];
       p.line = rl;
       if (c_.ended()) {  // a short card: the missing fields are empty
-        a_(i, j) = 0.0f;
+        a(i, j) = 0.0f;
         p.col0 = c_.col();
         p.len = 0;
         continue;
       }
       field& x = fs[count];
-      if (!c_.take(5, true, x)) {
+      if (!c_.take(matrix_field_width, true, x)) {
         add(severity::error, rl, 1, 0,
             "end of file in the middle of a block: matrix card " + std::to_string(i) + " of the " +
                 std::to_string(n) + " the order card on line " + std::to_string(ol) + " announces is missing",
@@ -237,7 +238,7 @@ bool checker::block() {
       ++count;
       p.col0 = x.col0;
       p.len = static_cast<int>(x.text.size());
-      if (!realval(x.text.data(), static_cast<int>(x.text.size()), a_(i, j))) {
+      if (!realval(x.text.data(), static_cast<int>(x.text.size()), a(i, j))) {
         const std::string card(c_.shown());
         std::string msg = "bad value in matrix card " + std::to_string(i) + " (" +
                           cols(x.col0 + 1, x.col0 + static_cast<int>(x.text.size())) + "): " + bad_real(x.text);
@@ -346,7 +347,7 @@ void checker::row_warnings(int i, int line, std::string_view card, const field* 
   }
   if (echo_row(card, i)) {
     std::string values;
-    for (int j = 1; j <= i; ++j) values += (j > 1 ? ", " : "") + num(a_(i, j));
+    for (int j = 1; j <= i; ++j) values += (j > 1 ? ", " : "") + num(a(i, j));
     add(severity::warning, line, 1, static_cast<int>(card.size()),
         "this card has the six-column layout of the report's echo of row " + std::to_string(i) +
             ", but matrix cards have five-column fields: it is read as " + values +
@@ -372,16 +373,16 @@ void checker::row_warnings(int i, int line, std::string_view card, const field* 
     std::string msg = "a number straddles columns " + std::to_string(b) + " and " + std::to_string(b + 1) +
                       ", the boundary of two five-column fields: ";
     if (j + 1 < count) {
-      msg += "it is read as " + num(a_(i, j + 1)) + " and " + num(a_(i, j + 2));
+      msg += "it is read as " + num(a(i, j + 1)) + " and " + num(a(i, j + 2));
     } else {
-      msg += "it is read as " + num(a_(i, j + 1)) + ", and the rest is beyond the last field of the card";
+      msg += "it is read as " + num(a(i, j + 1)) + ", and the rest is beyond the last field of the card";
       straddled_end = true;
     }
     add(severity::warning, line, start, end - start + 1, msg, card);
   }
   // A value whose digits join up across blanks, as "1 0" does: 10.
   for (int j = 0; j < count; ++j) {
-    const float v = a_(i, j + 1);
+    const float v = a(i, j + 1);
     const std::string_view t = fs[j].text;
     const std::string_view head = before_joined(t);
     float w = 0;
@@ -416,14 +417,16 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
 
   // An element that is not finite is unusual, so a block the program
   // refuses for one is always worked through here.
-  if (unusual(a_, n)) {
-    const trap t = probe(a_, n, ne);
+  in_.n = n;
+  in_.ne = ne;
+  if (unusual(in_)) {
+    const trap t = probe(in_);
     if (t == trap::refused) {
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= i; ++j)
-          if (!std::isfinite(a_(i, j))) {
+          if (!std::isfinite(a(i, j))) {
             mark(severity::error, i, j,
-                 "a matrix element that is not finite (" + num(a_(i, j)) +
+                 "a matrix element that is not finite (" + num(a(i, j)) +
                      ") in a block with bonds: the solver cannot converge, and the program stops");
             return false;
           }
@@ -431,7 +434,7 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
       int bi = 1, bj = 1;
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= i; ++j) {
-          const float v = std::fabs(a_(i, j)), best = std::fabs(a_(bi, bj));
+          const float v = std::fabs(a(i, j)), best = std::fabs(a(bi, bj));
           const bool pick = t == trap::underflow ? v != 0.0f && (best == 0.0f || v < best) : v > best;
           if (pick) {
             bi = i;
@@ -441,6 +444,19 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
       const char* what = t == trap::overflow    ? "a floating-point overflow: this value is too large"
                          : t == trap::underflow ? "a floating-point underflow: this value is too close to zero"
                                                 : "a floating-point exception";
+      // An underflow with no value near zero comes from the spread of the
+      // values: the orbitals of the strongest term fade to nothing along
+      // the weaker ones. That term is the one to show.
+      if (t == trap::underflow && std::fabs(a(bi, bj)) >= 1.0E-5f) {
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= i; ++j)
+            if (std::fabs(a(i, j)) > std::fabs(a(bi, bj))) {
+              bi = i;
+              bj = j;
+            }
+        what = "a floating-point underflow: this value is too large beside the others, so that orbitals fade "
+               "below the smallest number";
+      }
       mark(severity::error, bi, bj,
            std::string("the program dies working out this block (signal SIGFPE), by ") + what +
                " for 32-bit arithmetic");
@@ -451,7 +467,7 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
   int negatives = 0, fi = 0, fj = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= i; ++j) {
-      const float v = a_(i, j);
+      const float v = a(i, j);
       if (!std::isfinite(v)) {
         mark(severity::warning, i, j,
              "a matrix element that is not finite (" + num(v) + "): the results of this block are meaningless");
@@ -464,13 +480,13 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
     }
   if (negatives)
     mark(severity::warning, fi, fj,
-         "a negative off-diagonal term (" + num(a_(fi, fj)) + ")" +
+         "a negative off-diagonal term (" + num(a(fi, fj)) + ")" +
              (negatives > 1 ? " and " + std::to_string(negatives - 1) + " more in this block" : std::string()) +
              ": the matrix holds h and k in units of beta, so a bond is +1; a matrix typed with beta = -1 gives "
              "wrong energies and occupations");
 
   // Centres joined through bonds (|k| above the bonding threshold).
-  int group[nmax + 1];
+  int group[max_order + 1];
   for (int i = 1; i <= n; ++i) group[i] = i;
   auto root = [&](int x) {
     while (group[x] != x) x = group[x] = group[group[x]];
@@ -478,7 +494,7 @@ bool checker::matrix_checks(int n, int ne, int order_line, std::string_view orde
   };
   for (int i = 2; i <= n; ++i)
     for (int j = 1; j < i; ++j)
-      if (std::fabs(a_(i, j)) > bond_threshold) group[root(i)] = root(j);
+      if (std::fabs(a(i, j)) > bond_threshold) group[root(i)] = root(j);
   std::string apart;
   int count = 0;
   for (int i = 2; i <= n; ++i)

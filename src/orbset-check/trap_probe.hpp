@@ -4,7 +4,7 @@
 // usual range are worked through; the others are known to pass.
 #pragma once
 
-#include "common/arrays.hpp"
+#include "orbset/block.hpp"
 
 namespace orbset::check {
 
@@ -13,10 +13,10 @@ namespace orbset::check {
 enum class trap { none, overflow, underflow, other, refused };
 
 // Whether a block of these values needs working through at all.
-bool unusual(const mat20& a, int n);
+bool unusual(const block_input& b);
 
 // Runs the block's arithmetic as the program does, traps armed, and tells
 // which trap, if any, ends it, or that the program refuses the block.
-trap probe(const mat20& a, int n, int ne);
+trap probe(const block_input& b);
 
 }  // namespace orbset::check

@@ -1,6 +1,6 @@
 #include "deck.hpp"
 
-#include <cstdio>
+#include "orbset/deck.hpp"
 
 namespace orbset::deck {
 
@@ -27,29 +27,16 @@ std::string block_title(const std::string& name, int index, int count) {
 }
 
 void write_block(const std::string& title, const block& b, std::string& out) {
-  const std::size_t n = b.centres.size();
-  out += title;
-  out += '\n';
-  char order[8];
-  std::snprintf(order, sizeof order, "%3d%3d", static_cast<int>(n), b.electrons);
-  out += order;
-  out += '\n';
-  std::vector<double> a(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) a[i * n + i] = b.centres[i].h;
-  for (const pi_bond& e : b.bonds) {
-    a[static_cast<std::size_t>(e.j) * n + static_cast<std::size_t>(e.i)] = e.k;
-  }
-  // Most fields of a lower triangle are the zeros of unbonded pairs and the
-  // ones of C-C bonds; they skip the general formatting.
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      const double v = a[i * n + j];
-      if (v == 0) out += "   0.";
-      else if (v == 1) out += "   1.";
-      else out += *field(v);
-    }
-    out += '\n';
-  }
+  orbset::block_input in;
+  in.title = title;
+  in.n = static_cast<int>(b.centres.size());
+  in.ne = b.electrons;
+  // A zero is written as a positive zero whatever its sign in the set, as
+  // parameter files mean it.
+  auto value = [](double v) { return v == 0 ? 0.0f : static_cast<float>(v); };
+  for (std::size_t i = 0; i < b.centres.size(); ++i) in.h[i][i] = value(b.centres[i].h);
+  for (const pi_bond& e : b.bonds) in.h[e.j][e.i] = value(e.k);
+  orbset::write_cards(in, out);
 }
 
 }  // namespace orbset::deck

@@ -13,8 +13,9 @@ namespace orbset::deck {
 // characters become blanks, so that the title stays one card.
 std::string block_title(const std::string& name, int index, int count);
 
-// Appends the block's cards to out, each ended by LF. Every value has
-// been checked to fit its field when the set was read.
+// Appends the block's cards to out, each ended by LF, through the
+// library's card writer (orbset/deck.hpp). Every value has been checked to
+// fit its field when the set was read.
 void write_block(const std::string& title, const block& b, std::string& out);
 
 }  // namespace orbset::deck

@@ -15,12 +15,6 @@
 
 namespace orbset {
 
-namespace {
-
-constexpr int end_of_file = -1;
-
-}  // namespace
-
 deck::deck(int fd, bool readable, const char* name)
     : fd_(fd), readable_(readable), name_(name), data_(buf_) {}
 
@@ -45,13 +39,13 @@ void deck::fill() {
 
 int deck::get() {
   if (pos_ == size_ && !eof_) fill();
-  if (pos_ == size_) return end_of_file;
+  if (pos_ == size_) return end_of_deck;
   return static_cast<unsigned char>(data_[pos_++]);
 }
 
 int deck::peek() {
   if (pos_ == size_ && !eof_) fill();
-  if (pos_ == size_) return end_of_file;
+  if (pos_ == size_) return end_of_deck;
   return static_cast<unsigned char>(data_[pos_]);
 }
 
@@ -65,34 +59,17 @@ void deck::begin_card(const char* what, int row) {
   what_ = what;
   row_ = row;
   ++line_;
-  col_ = 0;
-  ended_ = false;
-  taken_ = false;
+  card_ = {};
 }
 
-// Takes the next field of the card into out and returns its length; -1 when
-// the file ends before any character of the card was taken, so that the card
-// does not exist.
+// Takes the next field of the card into out (card_cutter.hpp).
 int deck::field(char* out, int width, bool numeric) {
-  int len = 0;
-  while (!ended_ && len < width) {
-    const int c = get();
-    if (c == end_of_file) {
-      if (!taken_) return -1;
-      ended_ = true;
-    } else if (c == '\n') {
-      ended_ = true;
-    } else if (c == '\r') {
-      if (peek() == '\n') get();
-      ended_ = true;
-    } else {
-      ++col_;
-      if (numeric && c == ',') break;
-      out[len++] = static_cast<char>(c);
-      taken_ = true;
-    }
-  }
-  return len;
+  struct bytes {
+    deck& d;
+    int get() { return d.get(); }
+    int peek() { return d.peek(); }
+  } in{*this};
+  return cut_field(in, card_, out, width, numeric);
 }
 
 // Takes the next field of a numeric card as field() does, giving its length
@@ -102,7 +79,8 @@ int deck::field(char* out, int width, bool numeric) {
 // comparison of those bytes against the three that end it early; otherwise
 // field() copies it into spare, refilling the buffer as needed.
 int deck::numeric(const char*& s, char* spare, int width) {
-  if (ended_ || size_ - pos_ < 8) {
+  static_assert(order_field_width <= 5 && matrix_field_width <= 5);
+  if (card_.ended || size_ - pos_ < 8) {
     s = spare;
     return field(spare, width, true);
   }
@@ -119,28 +97,30 @@ int deck::numeric(const char*& s, char* spare, int width) {
     if (p[k] == '\n' || p[k] == '\r' || p[k] == ',') hits |= 1u << k;
 #endif
   s = p;
-  if (hits == 0) {  // the field fills its columns: a branch, so that the next
-    col_ += width;  // field's position does not wait for this one's bytes
+  // The field fills its columns: a branch, so that the next field's position
+  // does not wait for this one's bytes.
+  if (hits == 0) {
+    card_.col += width;
     pos_ += static_cast<std::size_t>(width);
-    taken_ = true;
+    card_.taken = true;
     return width;
   }
   const int len = std::countr_zero(hits);
-  col_ += len;
+  card_.col += len;
   pos_ += static_cast<std::size_t>(len);
-  if (len) taken_ = true;
+  if (len) card_.taken = true;
   ++pos_;  // cut short by a comma, which is taken, or by a line end
   if (p[len] == ',') {
-    ++col_;
+    ++card_.col;
   } else {
-    ended_ = true;
+    card_.ended = true;
     if (p[len] == '\r' && p[len + 1] == '\n') ++pos_;
   }
   return len;
 }
 
 void deck::finish_card() {
-  if (ended_) return;
+  if (card_.ended) return;
   while (pos_ < size_ || !eof_) {
     if (pos_ == size_) {
       fill();
@@ -168,11 +148,11 @@ bool deck::rdtitl(char (&name)[title_len]) {
     if (const void* cr = std::memchr(p, '\r', len)) len = upto(cr);
     std::memcpy(name, p, len);
     std::memset(name + len, ' ', title_len - len);
-    col_ = static_cast<int>(len);
-    taken_ = len > 0;
+    card_.col = static_cast<int>(len);
+    card_.taken = len > 0;
     pos_ += len;
     if (len < title_len) {
-      ended_ = true;
+      card_.ended = true;
       ++pos_;
       if (p[len] == '\r' && p[len + 1] == '\n') ++pos_;
     }
@@ -180,13 +160,14 @@ bool deck::rdtitl(char (&name)[title_len]) {
     return true;
   }
   char got[title_len];
-  for (int g = 0; g < title_len / 4; ++g) {
-    const int len = field(got + 4 * g, 4, false);
+  for (int g = 0; g < title_groups; ++g) {
+    char* const group = got + title_group_width * g;
+    const int len = field(group, title_group_width, false);
     if (len < 0) {
       --line_;  // no such card: the deck ended on the line before
       return false;
     }
-    std::memset(got + 4 * g + len, ' ', static_cast<std::size_t>(4 - len));
+    std::memset(group + len, ' ', static_cast<std::size_t>(title_group_width - len));
   }
   std::memcpy(name, got, sizeof got);
   finish_card();
@@ -197,10 +178,10 @@ void deck::rdord(int& n, int& ne) {
   begin_card("the order card", 0);
   int v[2];
   for (int& x : v) {
-    char spare[3];
+    char spare[order_field_width];
     const char* s;
-    const int start = col_;
-    const int len = numeric(s, spare, 3);
+    const int start = card_.col;
+    const int len = numeric(s, spare, order_field_width);
     if (len < 0) fail("End of file", 0, 0);
     if (!intval(s, len, x)) fail("Bad value during integer read", start, len);
   }
@@ -212,11 +193,11 @@ void deck::rdord(int& n, int& ne) {
 void deck::rdrow(mat20& a, int i) {
   begin_card("matrix card", i);
   int j = 1;
-  for (; j <= i && !ended_; ++j) {
-    char spare[5];
+  for (; j <= i && !card_.ended; ++j) {
+    char spare[matrix_field_width];
     const char* s;
-    const int start = col_;
-    const int len = numeric(s, spare, 5);
+    const int start = card_.col;
+    const int len = numeric(s, spare, matrix_field_width);
     if (len < 0) fail("End of file", 0, 0);
     if (!realval_fast(s, len, a(i, j))) fail("Bad value during floating point read", start, len);
   }

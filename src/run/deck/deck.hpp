@@ -6,11 +6,12 @@
 #include <string>
 
 #include "common/arrays.hpp"
+#include "run/deck/card_cutter.hpp"
 #include "run/failure.hpp"
 
 namespace orbset {
 
-inline constexpr int title_len = 68;
+inline constexpr int title_len = title_columns;
 
 class deck {
  public:
@@ -59,9 +60,7 @@ class deck {
   const char* what_ = "";
   int row_ = 0;
   int line_ = 0;
-  int col_ = 0;
-  bool ended_ = false;  // its line end (or the end of the file) was met
-  bool taken_ = false;  // a character of it went into a field
+  card_place card_;
 
   char buf_[1 << 16];
 };
