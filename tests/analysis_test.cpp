@@ -23,7 +23,7 @@
 namespace orbset {
 namespace {
 
-// One block carried through matvec, eigen and the analysis, as the driver
+// One block carried through matvec, eigen and the analysis, as a run
 // does it, on a state that prepare may first fill with what earlier blocks
 // left; the lines the analysis writes and the flags raised are kept.
 struct block {

@@ -93,9 +93,9 @@ struct block_result {
 // call. Any other SIGFPE is handed to the handler found in place at the
 // installation, where that was a function; where it was the default action
 // or SIG_IGN, the process ends by SIGFPE, with the orbset program's signal
-// texts and a backtrace on standard error. A program that installs its own
-// SIGFPE handler later takes the place of this one, and traps in these
-// calls then reach it instead.
+// texts and a backtrace on standard error. A handler the program installs
+// later takes the place of this one, and traps inside these calls then reach
+// that handler instead.
 block_result solve(const block_input& in);
 
 }  // namespace orbset

@@ -105,8 +105,12 @@ unsigned flags_at(void* context) {
 #endif
 }
 
-// The SIGFPE action in place before ours.
+// The SIGFPE action in place before ours, and whether a SIGFPE that no
+// call is catching goes to it: so where a library's entry installed ours,
+// not where the program did, whose signal end is its own (a sanitizer's
+// runtime has a handler of its own in place by then).
 struct sigaction found;
+bool pass_on = false;
 
 void handler(int sig, siginfo_t* info, void* context) {
   if (trap_point* tp = catching) {
@@ -115,22 +119,25 @@ void handler(int sig, siginfo_t* info, void* context) {
     tp->trap.flags = flags_at(context);
     siglongjmp(tp->back, 1);
   }
-  if (found.sa_flags & SA_SIGINFO) {
-    if (found.sa_sigaction) return found.sa_sigaction(sig, info, context);
-  } else if (found.sa_handler != SIG_DFL && found.sa_handler != SIG_IGN) {
-    return found.sa_handler(sig);
+  if (pass_on) {
+    if (found.sa_flags & SA_SIGINFO) {
+      if (found.sa_sigaction) return found.sa_sigaction(sig, info, context);
+    } else if (found.sa_handler != SIG_DFL && found.sa_handler != SIG_IGN) {
+      return found.sa_handler(sig);
+    }
   }
   die(trapped_at(context), active);
 }
 
-void install();
+void install(bool keep_found);
+
+std::once_flag once;
 
 }  // namespace
 
-void install_signal_end() {
-  static std::once_flag once;
-  std::call_once(once, install);
-}
+void install_signal_end() { std::call_once(once, install, false); }
+
+void install_trap_catching() { std::call_once(once, install, true); }
 
 void signal_end_now(report* out) { die(nullptr, out); }
 
@@ -140,7 +147,8 @@ void signal_end_report(report* r) { active = r; }
 
 namespace {
 
-void install() {
+void install(bool keep_found) {
+  pass_on = keep_found;
   // The first backtrace loads the unwinder; do it now rather than in the
   // handler.
   void* warm[2];

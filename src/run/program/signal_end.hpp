@@ -9,14 +9,18 @@ namespace orbset {
 
 class report;
 
-// Installs the SIGFPE handler (once; later calls do nothing). When it fires
-// on a thread that catches traps (run_catching below), it goes back there.
-// Otherwise it hands the signal to the handler it found in place when it
-// was installed, where that was a function; else it writes the signal texts
-// and a backtrace to standard error, writes out the complete report lines
-// held by *out (if set), and ends the process by SIGFPE itself, so that a
-// shell sees how the run died.
+// Installs the SIGFPE handler: once, by the first of these calls; later
+// calls do nothing. When it fires on a thread that catches traps
+// (run_catching below), it goes back there. Otherwise it writes the signal
+// texts and a backtrace to standard error, writes out the complete report
+// lines held by *out (if set), and ends the process by SIGFPE itself, so
+// that a shell sees how the run died: the program's signal end.
 void install_signal_end();
+// The same for a library's entry in a process that is not the program: a
+// SIGFPE no call is catching goes to the handler found in place at the
+// installation, where that was a function, and to the signal end where it
+// was the default action or SIG_IGN.
+void install_trap_catching();
 void signal_end_report(report* out);
 
 // The signal end for a trap that was caught on another thread: the same
@@ -43,14 +47,14 @@ void catch_traps(trap_point* tp) noexcept;
 
 // Runs f() with traps on this thread caught: true when it returned, false
 // when a trap ended it, with the trap in t. The handler is installed when it
-// is not yet. A trap abandons f() where it fires: objects f() created on the
-// stack are not destroyed, so f() keeps its results in storage the caller
-// owns and holds no resource of its own. The floating-point unit is left
-// as a signal handler starts it, its flags clear; what the trap found is in
-// t.flags.
+// is not yet, as a library's entry installs it. A trap abandons f() where
+// it fires: objects f() created on the stack are not destroyed, so f()
+// keeps its results in storage the caller owns and holds no resource of its
+// own. The floating-point unit is left as a signal handler starts it, its
+// flags clear; what the trap found is in t.flags.
 template <class F>
 bool run_catching(F&& f, caught_trap& t) {
-  install_signal_end();
+  install_trap_catching();
   trap_point tp;
   // The signal mask is saved, so that SIGFPE, blocked while its handler
   // runs, is open again once control is back here.
