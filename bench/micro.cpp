@@ -25,12 +25,12 @@
 #include "kernels/eigen.hpp"
 #include "packed.hpp"
 #include "run/deck/deck.hpp"
-#include "run/program.hpp"
+#include "run/program/program_run.hpp"
 #include "run/report/report_fields.hpp"
 #include "run/report/report_fields_fast.hpp"
 #include "run/report/report_fields_row.hpp"
 #include "run/report/report.hpp"
-#include "run/state.hpp"
+#include "run/engine/state.hpp"
 
 namespace {
 
@@ -105,7 +105,7 @@ BENCHMARK(BM_eigen_plain)->DenseRange(2, 20);
 // Reads all of text with op per card; reports the time of one card.
 template <class Op>
 void per_card(benchmark::State& state, const std::string& text, std::size_t ncards, Op op) {
-  std::optional<deck> in;
+  std::optional<card_reader> in;
   for (auto _ : state) {
     in.emplace(text.data(), text.size());
     for (std::size_t c = 0; c < ncards; ++c) op(*in);
@@ -118,7 +118,7 @@ void per_card(benchmark::State& state, const std::string& text, std::size_t ncar
 
 void BM_rdtitl(benchmark::State& state) {
   char name[title_len];
-  per_card(state, card.titles, card.ntitles, [&](deck& in) {
+  per_card(state, card.titles, card.ntitles, [&](card_reader& in) {
     in.rdtitl(name);
     benchmark::DoNotOptimize(name);
   });
@@ -127,7 +127,7 @@ BENCHMARK(BM_rdtitl);
 
 void BM_rdord(benchmark::State& state) {
   int n = 0, ne = 0;
-  per_card(state, card.orders, card.norders, [&](deck& in) {
+  per_card(state, card.orders, card.norders, [&](card_reader& in) {
     in.rdord(n, ne);
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(ne);
@@ -138,7 +138,7 @@ BENCHMARK(BM_rdord);
 void BM_rdrow(benchmark::State& state) {
   const int i = static_cast<int>(state.range(0));
   mat20 a;
-  per_card(state, card.rows[i], card.nrows[i], [&](deck& in) {
+  per_card(state, card.rows[i], card.nrows[i], [&](card_reader& in) {
     in.rdrow(a, i);
     benchmark::DoNotOptimize(a);
   });
@@ -147,7 +147,7 @@ BENCHMARK(BM_rdrow)->Arg(1)->Arg(6)->Arg(10)->Arg(14)->Arg(20);
 
 // Every card of the deck in order, as a run reads them.
 void BM_deck_all_cards(benchmark::State& state) {
-  std::optional<deck> in;
+  std::optional<card_reader> in;
   char name[title_len];
   mat20 a;
   std::size_t ncards = 0;
@@ -348,13 +348,13 @@ BENCHMARK_CAPTURE(BM_fixrow, echo_scalar, row_entry::echo_scalar);
 // echo, packing, eigen, analysis and every report line, into a report that
 // discards its text.
 void BM_block_run(benchmark::State& state) {
-  static runstate s;
-  std::optional<deck> in;
+  static block_storage s;
+  std::optional<card_reader> in;
   std::optional<report> out;
   for (auto _ : state) {
     in.emplace(card.typical.data(), card.typical.size());
     out.emplace(-1, true);
-    if (run(*in, *out, s) != 0) {
+    if (program_run(*in, *out, s) != 0) {
       state.SkipWithError("the run did not end normally");
       return;
     }

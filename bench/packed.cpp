@@ -10,9 +10,10 @@
 #include "kernels/eigen.hpp"
 #include "kernels/matvec.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
-#include "run/failure.hpp"
-#include "run/state.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/next_block.hpp"
+#include "run/engine/state.hpp"
+#include "run/program/ends.hpp"
 
 namespace orbset::bench {
 
@@ -37,21 +38,23 @@ packed_deck pack_deck(const std::string& text) {
   packed_deck d;
   // The reader carries a 64 KiB buffer and the run's state its arrays: keep
   // them off the stack.
-  auto in = std::make_unique<deck>(text.data(), text.size());
-  auto s = std::make_unique<runstate>();
+  auto in = std::make_unique<card_reader>(text.data(), text.size());
+  auto s = std::make_unique<block_storage>();
+  block_cards& c = s->cards;
+  vec400& av = s->work.av;
   try {
-    while (next_block(*in, *s, in->name())) {
-      const int n = s->n;
-      for (int i = 1; i <= n; ++i) in->rdrow(s->a, i);
-      matvec(s->a, s->av, n, 1);
-      if (endless(s->av, n)) {
+    while (next_block(*in, c)) {
+      const int n = c.n;
+      for (int i = 1; i <= n; ++i) in->rdrow(c.a, i);
+      matvec(c.a, av, n, 1);
+      if (endless(av, n)) {
         std::fprintf(stderr, "block %zu: a matrix element is not finite\n",
                      d.blocks.size() + 1);
         std::exit(2);
       }
       const std::size_t len = static_cast<std::size_t>(n * (n + 1) / 2);
       d.blocks.push_back({n, d.values.size()});
-      d.values.insert(d.values.end(), s->av.v.begin(), s->av.v.begin() + static_cast<long>(len));
+      d.values.insert(d.values.end(), av.v.begin(), av.v.begin() + static_cast<long>(len));
     }
   } catch (const run_failure& f) {
     error_lines(f);

@@ -20,9 +20,10 @@
 
 #include "common/fpenv.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
+#include "run/engine/state.hpp"
+#include "run/program/ends.hpp"
+#include "run/program/serial.hpp"
 #include "run/report/report.hpp"
-#include "run/state.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DECK_FUZZ_LSAN 1
@@ -46,15 +47,15 @@ void on_sigfpe(int) { siglongjmp(trapped, 1); }
 constexpr int signal_end = -1;
 
 // The block loop with the run's error stop and halt, in memory: 0 or 2.
-int blocks_of(orbset::deck& in, orbset::report& out, orbset::runstate& s) {
+int blocks_of(orbset::card_reader& in, orbset::report& out, orbset::block_storage& s) {
   return orbset::run_to_end(out, [&] { orbset::blocks(in, out, s); }) ? 2 : 0;
 }
 
 // The run's exit status, 0 or 2, or signal_end.
 int whole_run(const char* data, std::size_t size) {
-  const auto in = std::make_unique<orbset::deck>(data, size);
+  const auto in = std::make_unique<orbset::card_reader>(data, size);
   const auto out = std::make_unique<orbset::report>(-1, true);
-  const auto state = std::make_unique<orbset::runstate>();
+  const auto state = std::make_unique<orbset::block_storage>();
 
   // Set for every input: the fuzzing engine installs its own SIGFPE handler
   // at start-up, after any set up by the target could be.

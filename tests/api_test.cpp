@@ -1,6 +1,7 @@
 // The library's block and deck entries: the values behind the report's
 // figures, how a block ends, and calls from several threads.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <csignal>
@@ -135,27 +136,61 @@ unsigned mxcsr() {
 }
 
 // A trap ends its block and nothing else: the next block computes, and the
-// caller's floating-point mode is what it was.
+// caller's floating-point mode is what it was. The trap's kind is the
+// exception that trapped, and its flags are every flag raised up to the
+// trap: the square of the norm's off-diagonal element is the first store of
+// a block of two centres; for a subnormal element, loading it raised the
+// denormal flag before its square underflowed.
 TEST(Api, TrapEndsTheBlockOnly) {
   const unsigned cw = x87cw(), mx = mxcsr() & ~0x3Fu;
   struct {
     float off;  // the off-diagonal element of two centres
     const char* words;
-    unsigned flag;  // the exception that traps, among the flags
-  } traps[] = {{1.0E30f, "overflow", orbset::flag_overflow}, {1.0E-30f, "underflow", orbset::flag_underflow}};
+    orbset::trap_kind kind;
+    unsigned flags;  // every flag the block raised (inexact left out)
+  } traps[] = {
+      {1.0E30f, "overflow", orbset::trap_kind::overflow, orbset::flag_overflow},
+      {1.0E-30f, "underflow", orbset::trap_kind::underflow, orbset::flag_underflow},
+      {1.0E-40f, "underflow", orbset::trap_kind::underflow, orbset::flag_underflow | orbset::flag_denormal},
+  };
   for (const auto& t : traps) {
+    SCOPED_TRACE(t.off);
     block_input b = chain(2, 2);
     b.h[1][0] = t.off;
     const block_result r = orbset::solve(b);
     EXPECT_EQ(r.end, block_end::trap);
+    EXPECT_EQ(r.trap, t.kind);
     EXPECT_NE(r.reason.find(t.words), std::string::npos) << r.reason;
-    EXPECT_TRUE(r.flags & t.flag) << r.flags;
+    EXPECT_EQ(r.flags, t.flags);
     EXPECT_EQ(x87cw(), cw);
     EXPECT_EQ(mxcsr() & ~0x3Fu, mx);
     const block_result ok = orbset::solve(chain(6, 6, true));
     EXPECT_EQ(ok.end, block_end::normal);
+    EXPECT_EQ(ok.trap, orbset::trap_kind::none);
     EXPECT_NEAR(ok.energies[0], -2.0, 2e-6);
   }
+}
+
+// The SIGFPE handler the library installs keeps the one it found: a SIGFPE
+// outside the library's calls reaches it, a trap inside one still ends only
+// that call. In a fresh process, whose first call installs the library's.
+void found_handler(int) { ::_exit(3); }
+
+TEST(ApiDeathTest, HandlerFoundIsKept) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct sigaction sa {};
+        sa.sa_handler = found_handler;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGFPE, &sa, nullptr);
+        block_input b = chain(2, 2);
+        b.h[1][0] = 1.0E30f;
+        if (orbset::solve(b).trap != orbset::trap_kind::overflow) ::_exit(1);
+        ::raise(SIGFPE);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(Api, Refusals) {
@@ -255,6 +290,10 @@ TEST(Api, TwoRunsOnTwoThreads) {
     EXPECT_EQ(got[0].end, orbset::run_end::normal);
     EXPECT_EQ(got[0].status, 0);
     EXPECT_EQ(got[1].end, orbset::run_end::trap);
+    EXPECT_EQ(got[1].trap, orbset::trap_kind::overflow);
+    // The examples before the trap raise no flag; the norm's square of 1E30
+    // overflows at its store.
+    EXPECT_EQ(got[1].flags, unsigned{orbset::flag_overflow});
     for (int k = 0; k < 2; ++k) EXPECT_EQ(dirs[k].read("ORBSET.OUT"), want[k].report) << k;
   }
 }

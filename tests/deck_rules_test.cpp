@@ -16,7 +16,7 @@
 
 #include "e2e.hpp"
 #include "run/deck/deck.hpp"
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
 
 namespace orbset::test {
 namespace {
@@ -316,7 +316,7 @@ class trickle {
   std::thread writer_;
 };
 
-std::string transcript(deck& in, const std::vector<int>& plan) {
+std::string transcript(card_reader& in, const std::vector<int>& plan) {
   std::string out;
   char buf[64];
   try {
@@ -394,10 +394,10 @@ TEST(DeckReader, InPlaceReadsAsByteByByte) {
     const std::string want = [&] {
       trickle source(d);
       EXPECT_GE(source.fd(), 0);
-      deck bytes(source.fd(), true);
+      card_reader bytes(source.fd(), true);
       return transcript(bytes, plan);
     }();
-    deck in_place(d.data(), d.size());
+    card_reader in_place(d.data(), d.size());
     const std::string got = transcript(in_place, plan);
     if (got != want && ++failures <= 5) {
       std::string shown;

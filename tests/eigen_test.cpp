@@ -17,7 +17,7 @@
 #include "fp_test.hpp"
 #include "jacobi_reference.hpp"
 #include "kernels/eigen.hpp"
-#include "run/signal_end.hpp"
+#include "run/program/signal_end.hpp"
 
 namespace orbset {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "run/traced_matvec.hpp"
-#include "run/failure.hpp"
+#include "run/engine/traced_matvec.hpp"
+#include "run/engine/failure.hpp"
 #include "run/report/report.hpp"
 
 namespace orbset {

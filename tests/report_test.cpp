@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e.hpp"
-#include "run/traced_matvec.hpp"
-#include "run/failure.hpp"
+#include "run/engine/traced_matvec.hpp"
+#include "run/engine/failure.hpp"
 #include "run/report/report.hpp"
 
 namespace orbset::test {

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "common/fpenv.hpp"
-#include "run/signal_end.hpp"
+#include "run/program/signal_end.hpp"
 
 namespace orbset {
 namespace {

@@ -36,6 +36,15 @@ enum class block_end {
   trap,     // a trapped overflow, underflow or division by zero; no results
 };
 
+// The exception that trapped, for a block or a run that ended by a trap.
+enum class trap_kind {
+  none,              // no trap
+  overflow,          // a result too large for the 32-bit range
+  underflow,         // a non-zero result too small for its normal range
+  division_by_zero,  // a division by zero
+  other,             // a SIGFPE that names none of these
+};
+
 // Sticky floating-point exception flags a block raised, in the bit layout of
 // the x87 status word.
 enum block_flag : unsigned {
@@ -49,8 +58,9 @@ enum block_flag : unsigned {
 struct block_result {
   block_end end = block_end::normal;
   std::string reason;  // in words, for refused and trap; empty otherwise
+  trap_kind trap = trap_kind::none;  // for trap, the exception that trapped
   unsigned flags = 0;  // block_flag bits raised while computing (inexact left out); for a
-                       // trap, the flag of the exception that trapped among them
+                       // trap, those raised up to the trap, its own among them
 
   int n = 0, ne = 0;
   // Orbital energies in units of beta with alpha = 0 (the negated
@@ -72,11 +82,20 @@ struct block_result {
 
 // Computes one block with the same code as the orbset program. Never throws
 // for a bad block: a block whose order is outside 1 .. max_order or whose
-// electron count exceeds 2 n, or
-// whose matrix holds an infinity or a NaN beside a bond, ends refused; one
-// whose arithmetic traps ends with block_end::trap. The calling thread's
-// floating-point mode is set for the call and restored afterwards. Safe to
-// call from several threads at once.
+// electron count exceeds 2 n, or whose matrix holds an infinity or a NaN
+// beside a bond, ends refused; one whose arithmetic traps ends with
+// block_end::trap. The calling thread's floating-point mode is set for the
+// call and restored afterwards. Safe to call from several threads at once.
+//
+// Traps are caught by a SIGFPE handler, which the first call (of solve() or
+// of run::execute()) installs for the whole process and leaves in place. A
+// SIGFPE raised on a thread while it is inside one of these calls ends that
+// call. Any other SIGFPE is handed to the handler found in place at the
+// installation, where that was a function; where it was the default action
+// or SIG_IGN, the process ends by SIGFPE, with the orbset program's signal
+// texts and a backtrace on standard error. A handler the program installs
+// later takes the place of this one, and traps inside these calls then reach
+// that handler instead.
 block_result solve(const block_input& in);
 
 }  // namespace orbset

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "orbset/block.hpp"
+
 namespace orbset {
 
 // How a run ended.
@@ -24,9 +26,12 @@ struct run_result {
   // For an error: the step, file, line and columns, and the reason, the two
   // lines the program writes after "orbset: " and "Run-time error: ".
   std::string where, why;
+  // For a trap, the exception that trapped.
+  trap_kind trap = trap_kind::none;
   // Sticky floating-point flags raised by the run (x87 status word layout;
-  // inexact left out), and the note the program writes for them at the
-  // normal stop, empty when none is raised.
+  // inexact left out; for a trap, those raised up to it, its own among
+  // them), and the note the program writes for them at the normal stop,
+  // empty when none is raised.
   unsigned flags = 0;
   std::string note;
 };
@@ -44,7 +49,8 @@ class run {
   // The report holds what the program's would: after an error, every line
   // before the failing card; after a trap, every line of the trapping block
   // before the trap. Nothing goes to standard error. The calling thread's
-  // floating-point mode is set for the call and restored afterwards.
+  // floating-point mode is set for the call and restored afterwards. Traps
+  // are caught by the process-wide SIGFPE handler that solve() describes.
   run_result execute();
 
  private:

@@ -1,6 +1,7 @@
 // The fixed-size arrays every part of a run shares. A block of order n uses
 // only the leading n x n corner of a mat20 and the leading positions of a
-// vec400; the arrays are owned by the driver and reused block after block.
+// vec400; the arrays are owned by whoever runs the blocks and reused block
+// after block.
 #pragma once
 
 #include <array>

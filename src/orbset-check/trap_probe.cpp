@@ -1,7 +1,5 @@
 #include "orbset-check/trap_probe.hpp"
 
-#include <string>
-
 #include "orbset/block.hpp"
 
 namespace orbset::check {
@@ -37,9 +35,11 @@ trap probe(const block_input& b) {
   const block_result r = solve(b);
   if (r.end == block_end::refused) return trap::refused;
   if (r.end != block_end::trap) return trap::none;
-  if (r.reason.find("overflow") != std::string::npos) return trap::overflow;
-  if (r.reason.find("underflow") != std::string::npos) return trap::underflow;
-  return trap::other;
+  switch (r.trap) {
+    case trap_kind::overflow: return trap::overflow;
+    case trap_kind::underflow: return trap::underflow;
+    default: return trap::other;
+  }
 }
 
 }  // namespace orbset::check

@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "common/fpenv.hpp"
-#include "run/traced_matvec.hpp"
 #include "run/analysis/bonds.hpp"
 #include "run/analysis/mask.hpp"
+#include "run/engine/lines.hpp"
+#include "run/engine/state.hpp"
+#include "run/engine/traced_matvec.hpp"
 #include "run/report/report_fields.hpp"
-#include "run/report/report.hpp"
-#include "run/state.hpp"
 
 namespace orbset {
 
@@ -17,7 +17,7 @@ namespace {
 
 // text followed by v in a field of width w with d decimals.
 template <std::size_t L>
-void linewith(report& out, const char (&text)[L], float v, int w, int d) {
+void linewith(line_sink& out, const char (&text)[L], float v, int w, int d) {
   char line[L - 1 + maxfld];
   std::memcpy(line, text, L - 1);
   fixfld(v, w, d, line + L - 1);
@@ -26,42 +26,42 @@ void linewith(report& out, const char (&text)[L], float v, int w, int d) {
 
 }  // namespace
 
-void analyse(runstate& s, report& out) {
-  const int n = s.n;
+void analyse(block_cards& cards, block_work& w, block_results& r, line_sink& out) {
+  const int n = cards.n;
 
-  for (int i = 1; i <= n; ++i) s.e[i - 1] = st(-ext{s.av((i + 1) * i / 2)});
+  for (int i = 1; i <= n; ++i) r.e[i - 1] = st(-ext{w.av((i + 1) * i / 2)});
   out.putlin("0ENERGY EIGENVALUES");
-  out.rowlin(s.e, n, 1, 8, 4, 16);
+  out.rowlin(r.e, n, 1, 8, 4, 16);
 
-  s.nd = s.ne / 2;
-  s.nd2 = s.nd + s.nd;
-  s.et = 0.0f;
-  for (int i = 1; i <= s.nd; ++i) s.et = st((ext{s.e[i - 1]} + s.e[i - 1]) + s.et);
-  const bool single = s.ne > s.nd2;
+  r.nd = cards.ne / 2;
+  r.nd2 = r.nd + r.nd;
+  r.et = 0.0f;
+  for (int i = 1; i <= r.nd; ++i) r.et = st((ext{r.e[i - 1]} + r.e[i - 1]) + r.et);
+  const bool single = cards.ne > r.nd2;
   if (single) {
-    s.n1 = s.nd + 1;
-    s.et = st(ext{s.e[s.n1 - 1]} + s.et);
+    r.n1 = r.nd + 1;
+    r.et = st(ext{r.e[r.n1 - 1]} + r.et);
   }
-  linewith(out, "0TOTAL ENERGY =", s.et, 12, 6);
+  linewith(out, "0TOTAL ENERGY =", r.et, 12, 6);
 
   out.putlin("0EIGENVECTOR MATRIX (LCAO COEFFICIENTS - IN ROWS, IN ORDER OF INCREASING ENERGY)");
-  matvec_traced(s.c, s.cv, n, 4, out);
-  for (int k = 1; k <= n; ++k) out.rowlin(s.c.at(k, 1), n, nmax, 8, 4, 16);
+  matvec_traced(r.c, w.cv, n, 4, out);
+  for (int k = 1; k <= n; ++k) out.rowlin(r.c.at(k, 1), n, nmax, 8, 4, 16);
 
   // Each product is exact and the terms come in the same order for (i, j)
   // and (j, i), so p is symmetric bit for bit and its upper triangle is a
   // copy.
-  bond_orders(s.c, s.p, n, s.nd, single);
+  bond_orders(r.c, r.p, n, r.nd, single);
 
-  bond_mask(s.p, s.a, n);
+  bond_mask(r.p, cards.a, n);
 
-  s.el = 0.0f;
+  r.el = 0.0f;
   out.putlin("0BOND  ORDER / ELECTRON POPULATION MATRIX");
   for (int i = 1; i <= n; ++i) {
-    out.rowlin(s.p.at(i, 1), i, nmax, 8, 4, 16);
-    s.el = st(ext{s.p(i, i)} + s.el);
+    out.rowlin(r.p.at(i, 1), i, nmax, 8, 4, 16);
+    r.el = st(ext{r.p(i, i)} + r.el);
   }
-  linewith(out, "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =", s.el, 10, 6);
+  linewith(out, "0SUM OF DIAGONAL ELEMENTS (NO OF PI ELECTRONS) =", r.el, 10, 6);
 }
 
 }  // namespace orbset

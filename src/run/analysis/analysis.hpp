@@ -5,10 +5,13 @@
 
 namespace orbset {
 
-struct runstate;
-class report;
+struct block_cards;
+struct block_work;
+struct block_results;
+class line_sink;
 
-// Runs after eigen has left eigenvalues in s.av and eigenvectors in s.cv.
-void analyse(runstate& s, report& out);
+// Runs after eigen has left eigenvalues in w.av and eigenvectors in w.cv:
+// fills r, turns c.a into the bonding mask, and writes the block's lines.
+void analyse(block_cards& c, block_work& w, block_results& r, line_sink& out);
 
 }  // namespace orbset

@@ -9,19 +9,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
 #include "run/deck/deck_fields.hpp"
 #include "run/deck/deck_fields_fast.hpp"
 
 namespace orbset {
 
-deck::deck(int fd, bool readable, const char* name)
+card_reader::deck(int fd, bool readable, const char* name)
     : fd_(fd), readable_(readable), name_(name), data_(buf_) {}
 
-deck::deck(const char* data, std::size_t size, const char* name)
+card_reader::card_reader(const char* data, std::size_t size, const char* name)
     : fd_(-1), readable_(true), name_(name), data_(data), size_(size) {}
 
-void deck::fill() {
+void card_reader::fill() {
   if (fd_ < 0) {
     eof_ = true;
     return;
@@ -37,19 +37,19 @@ void deck::fill() {
   }
 }
 
-int deck::get() {
+int card_reader::get() {
   if (pos_ == size_ && !eof_) fill();
   if (pos_ == size_) return end_of_deck;
   return static_cast<unsigned char>(data_[pos_++]);
 }
 
-int deck::peek() {
+int card_reader::peek() {
   if (pos_ == size_ && !eof_) fill();
   if (pos_ == size_) return end_of_deck;
   return static_cast<unsigned char>(data_[pos_]);
 }
 
-void deck::begin_card(const char* what, int row) {
+void card_reader::begin_card(const char* what, int row) {
   if (!readable_) {
     what_ = what;
     row_ = row;
@@ -63,9 +63,9 @@ void deck::begin_card(const char* what, int row) {
 }
 
 // Takes the next field of the card into out (card_cutter.hpp).
-int deck::field(char* out, int width, bool numeric) {
+int card_reader::field(char* out, int width, bool numeric) {
   struct bytes {
-    deck& d;
+    card_reader& d;
     int get() { return d.get(); }
     int peek() { return d.peek(); }
   } in{*this};
@@ -78,7 +78,7 @@ int deck::field(char* out, int width, bool numeric) {
 // may end it, with room to spare), the field is found in place with one
 // comparison of those bytes against the three that end it early; otherwise
 // field() copies it into spare, refilling the buffer as needed.
-int deck::numeric(const char*& s, char* spare, int width) {
+int card_reader::numeric(const char*& s, char* spare, int width) {
   static_assert(order_field_width <= 5 && matrix_field_width <= 5);
   if (card_.ended || size_ - pos_ < 8) {
     s = spare;
@@ -119,7 +119,7 @@ int deck::numeric(const char*& s, char* spare, int width) {
   return len;
 }
 
-void deck::finish_card() {
+void card_reader::finish_card() {
   if (card_.ended) return;
   while (pos_ < size_ || !eof_) {
     if (pos_ == size_) {
@@ -135,7 +135,7 @@ void deck::finish_card() {
   }
 }
 
-bool deck::rdtitl(char (&name)[title_len]) {
+bool card_reader::rdtitl(char (&name)[title_len]) {
   begin_card("the title card", 0);
   // Where the buffer holds the card's 68 columns and the byte after them
   // (the LF of a CR LF that may end them), the title is taken in place: it
@@ -174,7 +174,7 @@ bool deck::rdtitl(char (&name)[title_len]) {
   return true;
 }
 
-void deck::rdord(int& n, int& ne) {
+void card_reader::rdord(int& n, int& ne) {
   begin_card("the order card", 0);
   int v[2];
   for (int& x : v) {
@@ -190,7 +190,7 @@ void deck::rdord(int& n, int& ne) {
   finish_card();
 }
 
-void deck::rdrow(mat20& a, int i) {
+void card_reader::rdrow(mat20& a, int i) {
   begin_card("matrix card", i);
   int j = 1;
   for (; j <= i && !card_.ended; ++j) {
@@ -205,7 +205,7 @@ void deck::rdrow(mat20& a, int i) {
   finish_card();
 }
 
-void deck::fail(const std::string& why, int col0, int len) const {
+void card_reader::fail(const std::string& why, int col0, int len) const {
   std::string where = "while reading ";
   where += what_;
   if (row_) where += " " + std::to_string(row_);

@@ -7,22 +7,22 @@
 
 #include "common/arrays.hpp"
 #include "run/deck/card_cutter.hpp"
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
 
 namespace orbset {
 
 inline constexpr int title_len = title_columns;
 
-class deck {
+class card_reader {
  public:
   // Reads the open descriptor fd; readable is false when the file could only
   // be obtained for writing, which makes the first read an error stop.
   // name is the file name the messages give.
-  deck(int fd, bool readable, const char* name = deck_name);
+  card_reader(int fd, bool readable, const char* name = deck_name);
   // A deck held in memory (tools and the fuzzer).
-  deck(const char* data, std::size_t size, const char* name = deck_name);
-  deck(const deck&) = delete;
-  deck& operator=(const deck&) = delete;
+  card_reader(const char* data, std::size_t size, const char* name = deck_name);
+  card_reader(const card_reader&) = delete;
+  card_reader& operator=(const card_reader&) = delete;
 
   // The title card into name; false, with name untouched, when the deck has
   // ended before the card.

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "common/fpenv.hpp"
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
 #include "run/report/report_fields.hpp"
 #include "run/report/report_fields_row.hpp"
 
@@ -18,8 +18,6 @@ report::report(int fd, bool writable, const char* name)
     : fd_(fd), writable_(writable), name_(name) {}
 
 report::report(std::string* text) : fd_(-1), writable_(true), name_(""), text_(text) {}
-
-report::report(discard_t) : fd_(-1), writable_(true), name_(""), discard_(true) {}
 
 std::string report::writing() const { return std::string("while writing the report ") + name_; }
 
@@ -80,7 +78,6 @@ void report::flush_quietly() noexcept {
 }
 
 void report::putlin(std::string_view text) {
-  if (discard_) return;
   need(text.size() + 2);
   if (!text.empty()) std::memcpy(buf_ + used_, text.data(), text.size());
   used_ += text.size();
@@ -89,7 +86,6 @@ void report::putlin(std::string_view text) {
 }
 
 void report::intlin(std::int32_t k) {
-  if (discard_) return;
   char line[12];
   line[0] = ' ';
   intfld(k, 11, line + 1);
@@ -97,7 +93,6 @@ void report::intlin(std::int32_t k) {
 }
 
 void report::rowlin(const float* v, int count, int stride, int w, int d, int per) {
-  if (discard_) return;
   if (count <= 0) return putlin({});
   for (int first = 0; first < count; first += per) {
     const int k = count - first < per ? count - first : per;
@@ -121,7 +116,6 @@ void report::rowlin(const float* v, int count, int stride, int w, int d, int per
 }
 
 void report::putlines(std::string_view lines) {
-  if (discard_) return;
   // As many whole lines as fit are copied at once; the first line that does
   // not fit writes the buffer out first, as putlin() would.
   while (!lines.empty()) {

@@ -8,26 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/lines.hpp"
 
 namespace orbset {
 
-class report {
+class report final : public line_sink {
  public:
   // fd is the open report; writable is false when only read access was
-  // obtained, which makes the first write an error stop. fd < 0 discards
-  // the text (used by tools that run blocks in memory). name is the file
-  // name the messages give.
+  // obtained, which makes the first write an error stop. fd < 0 formats the
+  // text and throws it away (benchmarks of the whole run in memory). name is
+  // the file name the messages give.
   report(int fd, bool writable, const char* name = report_name);
   // A report that keeps its text: every write-out appends to *text.
   explicit report(std::string* text);
-  // A report that formats nothing at all: for a block computed in memory,
-  // whose results are taken from the arrays. Its fields would be thrown
-  // away, and formatting them raises no flag a block reports, so skipping
-  // them changes no result.
-  struct discard_t {};
-  static constexpr discard_t discard{};
-  explicit report(discard_t);
   report(const report&) = delete;
   report& operator=(const report&) = delete;
 
@@ -35,15 +29,15 @@ class report {
   // so that a report which cannot be written is left as it was.
   void replace();
 
-  void putlin(std::string_view text);
+  void putlin(std::string_view text) override;
   // Whole lines, each with its CR LF: the same bytes and the same writes
   // as putlin() of each line.
   void putlines(std::string_view lines);
   // One blank and k in 11 columns.
-  void intlin(std::int32_t k);
+  void intlin(std::int32_t k) override;
   // count values read at v, v + stride, ...: one blank, then fields of width
   // w with d decimals, per fields to a line; an empty list is an empty line.
-  void rowlin(const float* v, int count, int stride, int w, int d, int per);
+  void rowlin(const float* v, int count, int stride, int w, int d, int per) override;
 
   // Writes out every buffered line; a refused write is a run_failure.
   void flush();
@@ -51,7 +45,6 @@ class report {
   void flush_quietly() noexcept;
 
   const char* name() const { return name_; }
-
 
   // Bytes handed to the writer so far (for tests and benchmarks).
   std::uint64_t written() const { return total_ + used_; }
@@ -65,7 +58,6 @@ class report {
   bool writable_;
   const char* name_;
   std::string* text_ = nullptr;
-  bool discard_ = false;
   std::size_t used_ = 0;
   std::uint64_t total_ = 0;
   char buf_[1 << 16];

@@ -1,9 +1,8 @@
-// How a failure to open, read or write a file travels up to the driver, and
-// how matvec's refusal of a mode stops the run.
+// How a failure to open, read or write a file travels up to the loop that
+// runs the blocks, and how matvec's refusal of a mode stops the run.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace orbset {
 
@@ -20,10 +19,6 @@ struct run_failure {
 
 // Ends the run with the normal stop but without the closing line.
 struct run_halt {};
-
-// Writes text to standard error at once, unbuffered, with write(2) alone,
-// so that the handler of the signal end may use it too.
-void to_stderr(std::string_view text) noexcept;
 
 // The system's text for errno value err.
 std::string syserr(int err);

@@ -4,10 +4,11 @@
 
 #include "orbset/deck.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
-#include "run/failure.hpp"
-#include "run/files.hpp"
-#include "run/state.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/next_block.hpp"
+#include "run/engine/state.hpp"
+#include "run/program/ends.hpp"
+#include "run/program/files.hpp"
 
 namespace orbset {
 
@@ -21,8 +22,8 @@ struct deck_reader::impl {
   std::string name;
   int fd = -1;
   bool ended = false;
-  std::unique_ptr<deck> in;
-  std::unique_ptr<runstate> s = std::make_unique<runstate>();  // the cards as read
+  std::unique_ptr<card_reader> in;
+  std::unique_ptr<block_cards> c = std::make_unique<block_cards>();  // the cards as read
   ~impl() {
     if (fd >= 0) ::close(fd);
   }
@@ -35,12 +36,12 @@ deck_reader::deck_reader(const std::string& path) : p_(std::make_unique<impl>())
   } catch (const run_failure& f) {
     throw deck_error(f.where, f.why, 0);
   }
-  p_->in = std::make_unique<deck>(p_->fd, true, p_->name.c_str());
+  p_->in = std::make_unique<card_reader>(p_->fd, true, p_->name.c_str());
 }
 
 deck_reader::deck_reader(const char* data, std::size_t size) : p_(std::make_unique<impl>()) {
   p_->name = deck_name;
-  p_->in = std::make_unique<deck>(data, size, p_->name.c_str());
+  p_->in = std::make_unique<card_reader>(data, size, p_->name.c_str());
 }
 
 deck_reader::~deck_reader() = default;
@@ -49,19 +50,19 @@ int deck_reader::line() const { return p_->in->line(); }
 
 bool deck_reader::next(block_input& b) {
   if (p_->ended) return false;
-  deck& in = *p_->in;
+  card_reader& in = *p_->in;
   try {
-    runstate& s = *p_->s;
-    if (!next_block(in, s)) {
+    block_cards& c = *p_->c;
+    if (!next_block(in, c)) {
       p_->ended = true;
       return false;
     }
-    b.title.assign(s.name, title_len);
-    b.n = s.n;
-    b.ne = s.ne;
-    for (int i = 1; i <= s.n; ++i) {
-      in.rdrow(s.a, i);
-      for (int j = 1; j <= i; ++j) b.h[i - 1][j - 1] = s.a(i, j);
+    b.title.assign(c.title, title_len);
+    b.n = c.n;
+    b.ne = c.ne;
+    for (int i = 1; i <= c.n; ++i) {
+      in.rdrow(c.a, i);
+      for (int j = 1; j <= i; ++j) b.h[i - 1][j - 1] = c.a(i, j);
     }
     return true;
   } catch (const run_failure& f) {

@@ -1,15 +1,15 @@
-#include "run/traced_matvec.hpp"
+#include "run/engine/traced_matvec.hpp"
 
 #include <string>
 
 #include "kernels/matvec.hpp"
-#include "run/failure.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/lines.hpp"
 #include "run/report/report_fields.hpp"
 
 namespace orbset {
 
-void matvec_traced(mat20& a, vec400& av, int n, int m, report& out) {
+void matvec_traced(mat20& a, vec400& av, int n, int m, line_sink& out) {
   out.intlin(n);
   if (matvec(a, av, n, m)) return;
   char mode[3];

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "common/std_descriptors.hpp"
-#include "run/program.hpp"
+#include "run/program/program.hpp"
 
 int main() {
   // Started with a standard descriptor closed, the deck or the report would

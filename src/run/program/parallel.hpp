@@ -5,7 +5,7 @@
 
 namespace orbset {
 
-class deck;
+class card_reader;
 class report;
 
 // The threads to work out the deck open on fd with: every usable processor
@@ -13,13 +13,13 @@ class report;
 // work on one thread), one for a shorter deck or one that is not a file.
 int workers_for(int fd);
 
-// Does what blocks() does, with `workers` threads working out the blocks.
+// Does what the serial loop blocks() does, with `workers` threads working out the blocks.
 // Every end is the one-thread run's: a run_failure thrown for the first
 // failing card or block after every line before it is written; a trap in
 // a block ends the process with the signal end after the lines of that
 // block before the trap. flags receives the sticky flags raised on every
 // worker thread (the calling thread's own are left in its floating-point
 // status). At most eight runs of 32 blocks a worker are held at once.
-void blocks_parallel(deck& in, report& out, int workers, unsigned& flags);
+void blocks_parallel(card_reader& in, report& out, int workers, unsigned& flags);
 
 }  // namespace orbset

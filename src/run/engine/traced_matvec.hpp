@@ -6,11 +6,11 @@
 
 namespace orbset {
 
-class report;
+class line_sink;
 
 // Writes the order trace line (n), then moves the matrix by mode m. A mode
 // outside 1 to 4 writes the bad-mode line and throws run_halt: the normal
 // stop without the closing line.
-void matvec_traced(mat20& a, vec400& av, int n, int m, report& out);
+void matvec_traced(mat20& a, vec400& av, int n, int m, line_sink& out);
 
 }  // namespace orbset

@@ -1,4 +1,4 @@
-#include "run/parallel.hpp"
+#include "run/program/parallel.hpp"
 
 #include <sys/stat.h>
 
@@ -14,22 +14,22 @@
 #include "common/cpu.hpp"
 #include "common/fpenv.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
-#include "run/failure.hpp"
+#include "run/engine/block_lines.hpp"
+#include "run/engine/block_work.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/next_block.hpp"
+#include "run/engine/state.hpp"
+#include "run/program/signal_end.hpp"
 #include "run/report/report.hpp"
-#include "run/signal_end.hpp"
-#include "run/state.hpp"
 
 namespace orbset {
 
 namespace {
 
-// One block's cards as read.
-struct cards {
-  char name[title_len];
-  int n = 0, ne = 0, block = 0;
-  mat20 a;
-  int first_line = 0, last_line = 0;
+// One block's cards as read, and where it stands in the deck.
+struct held_block {
+  block_cards cards;
+  int number = 0, first_line = 0, last_line = 0;
   bool headed = false;  // its title and order cards were read and accepted
   int rows = 0;         // matrix cards read
   std::optional<run_failure> unread;  // the card that stopped the reader
@@ -40,7 +40,7 @@ struct cards {
 constexpr int chunk = 32;
 
 struct job {
-  cards blocks[chunk];
+  held_block blocks[chunk];
   int count = 0;
 
   // Worked out on a worker: the blocks' lines, up to the first failure or
@@ -54,26 +54,24 @@ struct job {
 // One block on a worker: its lines to out, a failure or a trap recorded in
 // j, not raised. False when the block ended the run. No run_halt comes out
 // of a block: the only one is matvec's refusal of a mode, and a block asks
-// for mode 1, which is never refused.
-bool work_block(const cards& c, job& j, report& out, runstate& s, const char* deck_file) {
-  std::memcpy(s.name, c.name, sizeof s.name);
-  s.n = c.n;
-  s.ne = c.ne;
-  s.block = c.block;
-  s.a = c.a;
+// for mode 1, which is never refused. The block's cards are worked on in
+// place: its matrix becomes the bonding mask.
+bool work_block(held_block& h, job& j, report& out, block_work& w, block_results& r,
+                const char* deck_file) {
+  block_cards& c = h.cards;
   int code = 0;
   const bool returned = run_catching(
       [&] {
         try {
-          if (c.headed) {
-            heading(out, s);
-            for (int i = 1; i <= c.rows; ++i) echo(out, s, i);
+          if (h.headed) {
+            heading(out, c);
+            for (int i = 1; i <= h.rows; ++i) echo(out, c, i);
           }
-          if (c.unread) {
-            j.failed = c.unread;
+          if (h.unread) {
+            j.failed = h.unread;
             return;
           }
-          work_out(out, s, deck_file, c.first_line, c.last_line);
+          work_out(c, w, r, out, {deck_file, h.number, h.first_line, h.last_line});
         } catch (const run_failure& f) {
           j.failed = f;
         }
@@ -86,51 +84,55 @@ bool work_block(const cards& c, job& j, report& out, runstate& s, const char* de
   return returned && !j.failed;
 }
 
-void work(job& j, runstate& s, const char* deck_file) {
+// What a worker computes in, its own.
+struct worker_arrays {
+  block_work work;
+  block_results results;
+};
+
+void work(job& j, worker_arrays& a, const char* deck_file) {
   j.text.clear();
   report out(&j.text);
   for (int k = 0; k < j.count; ++k)
-    if (!work_block(j.blocks[k], j, out, s, deck_file)) break;
+    if (!work_block(j.blocks[k], j, out, a.work, a.results, deck_file)) break;
   // Complete lines only: a trap can come between two lines, never inside one.
   out.flush_quietly();
 }
 
-// Reads the next block's cards into c; false at the end of the deck. A card
-// that cannot be read ends the deck too, recorded in c.
-bool read_block(deck& in, runstate& s, cards& c) {
-  c.headed = false;
-  c.rows = 0;
-  c.unread.reset();
+// Reads the next block's cards into h, counting it in number; false at the
+// end of the deck. A card that cannot be read ends the deck too, recorded
+// in h.
+bool read_block(card_reader& in, int& number, held_block& h) {
+  h.headed = false;
+  h.rows = 0;
+  h.unread.reset();
   try {
-    if (!next_block(in, s)) return false;
-    std::memcpy(c.name, s.name, sizeof c.name);
-    c.n = s.n;
-    c.ne = s.ne;
-    c.block = s.block;
-    c.first_line = in.line() - 1;
-    c.headed = true;
-    for (int i = 1; i <= c.n; ++i) {
-      in.rdrow(c.a, i);
-      c.rows = i;
+    if (!next_block(in, h.cards)) return false;
+    h.number = ++number;
+    h.first_line = in.line() - 1;
+    h.headed = true;
+    for (int i = 1; i <= h.cards.n; ++i) {
+      in.rdrow(h.cards.a, i);
+      h.rows = i;
     }
-    c.last_line = in.line();
+    h.last_line = in.line();
   } catch (const run_failure& f) {
-    c.unread = f;
+    h.unread = f;
   }
   return true;
 }
 
 // Fills j with the next blocks; false when the deck has no more after them.
-bool read_job(deck& in, runstate& s, job& j) {
+bool read_job(card_reader& in, int& number, job& j) {
   j.count = 0;
   j.failed.reset();
   j.trapped = false;
   j.done = false;
   while (j.count < chunk) {
-    cards& c = j.blocks[j.count];
-    if (!read_block(in, s, c)) return false;
+    held_block& h = j.blocks[j.count];
+    if (!read_block(in, number, h)) return false;
     ++j.count;
-    if (c.unread) return false;  // nothing after a card that stopped the reader
+    if (h.unread) return false;  // nothing after a card that stopped the reader
   }
   return true;
 }
@@ -179,14 +181,14 @@ class pool {
  private:
   void serve() {
     fpsetup();
-    auto s = std::make_unique<runstate>();
+    auto a = std::make_unique<worker_arrays>();
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       ready_.wait(lock, [&] { return stop_ || taken_ < published_; });
       if (stop_) break;
       job& j = slot(taken_++);
       lock.unlock();
-      work(j, *s, deck_file_);
+      work(j, *a, deck_file_);
       lock.lock();
       j.done = true;
       done_.notify_all();
@@ -214,9 +216,9 @@ int workers_for(int fd) {
   return usable_cpus();
 }
 
-void blocks_parallel(deck& in, report& out, int workers, unsigned& flags) {
+void blocks_parallel(card_reader& in, report& out, int workers, unsigned& flags) {
   markers(out);
-  auto s = std::make_unique<runstate>();  // the reader's counts and titles
+  int number = 0;  // blocks read
   std::optional<run_failure> failure;
   {
     // The workers have no deck: they are given its name for their messages.
@@ -227,7 +229,7 @@ void blocks_parallel(deck& in, report& out, int workers, unsigned& flags) {
       // Keep the window full, then write the oldest run of blocks.
       while (more && read - written < p.window()) {
         job& j = p.slot(read);
-        more = read_job(in, *s, j);
+        more = read_job(in, number, j);
         if (j.count == 0) break;
         p.publish(read++);
       }

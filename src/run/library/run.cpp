@@ -10,12 +10,14 @@
 
 #include "common/fpenv.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
-#include "run/failure.hpp"
-#include "run/files.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/state.hpp"
+#include "run/library/trap_outcome.hpp"
+#include "run/program/ends.hpp"
+#include "run/program/files.hpp"
+#include "run/program/serial.hpp"
+#include "run/program/signal_end.hpp"
 #include "run/report/report.hpp"
-#include "run/signal_end.hpp"
-#include "run/state.hpp"
 
 namespace orbset {
 
@@ -23,7 +25,7 @@ namespace {
 
 // The run on two files. The deck's and the report's buffers live on the
 // heap, so that a run fits any thread's stack.
-run_result run_on_files(runstate& s, const char* deck_path, const char* report_path) {
+run_result run_on_files(block_storage& s, const char* deck_path, const char* report_path) {
   run_result r;
   auto fail = [&](const run_failure& f) {
     r.end = run_end::error;
@@ -41,21 +43,23 @@ run_result run_on_files(runstate& s, const char* deck_path, const char* report_p
   const opened& dat = files.deck;
   const opened& out = files.report;
 
-  auto in = std::make_unique<deck>(dat.fd, dat.can_read, deck_path);
+  auto in = std::make_unique<card_reader>(dat.fd, dat.can_read, deck_path);
   auto rep = std::make_unique<report>(out.fd, out.can_write, report_path);
   auto body = [&] {
     if (const auto f = run_to_end(*rep, [&] { blocks(*in, *rep, s); })) fail(*f);
   };
-  int code = 0;
-  if (!run_catching(body, code)) {
+  caught_trap t;
+  const bool returned = run_catching(body, t);
+  if (!returned) {
     rep->flush_quietly();
     r.end = run_end::trap;
     r.status = 128 + SIGFPE;  // as a shell shows a death by SIGFPE
+    r.trap = trap_kind_of(t.code);
   }
   ::close(dat.fd);
   ::close(out.fd);
 
-  r.flags = fpflags() & fp_reported;
+  r.flags = (returned ? fpflags() : t.flags | trapped_flag(r.trap)) & fp_reported;
   if (r.end == run_end::normal) r.note = exception_note(r.flags);
   return r;
 }
@@ -63,7 +67,7 @@ run_result run_on_files(runstate& s, const char* deck_path, const char* report_p
 }  // namespace
 
 struct run::state {
-  runstate s;  // every array a run keeps from block to block
+  block_storage s;  // every array a run keeps from block to block
 };
 
 run::run(std::string deck_path, std::string report_path)

@@ -5,26 +5,20 @@
 
 #include "common/fpenv.hpp"
 #include "run/deck/deck.hpp"
-#include "run/driver.hpp"
-#include "run/failure.hpp"
-#include "run/files.hpp"
+#include "run/engine/failure.hpp"
+#include "run/engine/state.hpp"
+#include "run/program/ends.hpp"
+#include "run/program/files.hpp"
+#include "run/program/program_run.hpp"
+#include "run/program/signal_end.hpp"
 #include "run/report/report.hpp"
-#include "run/signal_end.hpp"
-#include "run/state.hpp"
 
 namespace orbset {
-
-// The program's run on its open deck and report: the block loop (on
-// every usable processor for a long deck), then the normal stop with its
-// exception note or the error stop with its two lines on standard error.
-// The report is flushed; the files stay open. Returns the exit status, 0
-// or 2; a trap ends the process with the signal end.
-[[gnu::noinline]] int run(deck& in, report& out, runstate& s);
 
 // Opens the deck and the report, runs every block and ends as the program
 // ends: returns the exit status, 0 or 2; a trap ends the process by SIGFPE
 // instead. Written into main itself, so that the backtrace of the signal
-// end runs from the solver through blocks and run to main.
+// end runs from the solver through blocks and program_run to main.
 [[gnu::always_inline]] inline int program() {
   install_signal_end();
   fpsetup();
@@ -40,11 +34,11 @@ namespace orbset {
   const opened& out = files.report;
 
   // Run-wide storage: fixed, allocated once, never freed.
-  static runstate s;
-  static deck in(dat.fd, dat.can_read);
+  static block_storage s;
+  static card_reader in(dat.fd, dat.can_read);
   static report rep(out.fd, out.can_write);
   signal_end_report(&rep);  // the signal end writes out its complete lines
-  const int status = run(in, rep, s);
+  const int status = program_run(in, rep, s);
   signal_end_report(nullptr);
   ::close(dat.fd);
   ::close(out.fd);

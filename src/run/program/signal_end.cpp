@@ -1,4 +1,4 @@
-#include "run/signal_end.hpp"
+#include "run/program/signal_end.hpp"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -15,7 +15,7 @@
 
 #include "common/fpenv.hpp"
 #include "common/sigfpe_death.hpp"
-#include "run/failure.hpp"
+#include "run/program/ends.hpp"
 #include "run/report/report.hpp"
 
 namespace orbset {
@@ -91,23 +91,53 @@ const void* trapped_at(void* context) {
 #endif
 }
 
-void handler(int, siginfo_t* info, void* context) {
+// The sticky flags of the interrupted code. The x87 unit's and SSE's are
+// in the context the kernel saved: the handler itself starts with a clean
+// unit.
+unsigned flags_at(void* context) {
+#if ORBSET_PORTABLE
+  (void)context;
+  return fpflags();
+#else
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  const auto* fp = uc->uc_mcontext.fpregs;
+  return fp ? (static_cast<unsigned>(fp->swd) | fp->mxcsr) & 0x3Fu : 0u;
+#endif
+}
+
+// The SIGFPE action in place before ours, and whether a SIGFPE that no
+// call is catching goes to it: so where a library's entry installed ours,
+// not where the program did, whose signal end is its own (a sanitizer's
+// runtime has a handler of its own in place by then).
+struct sigaction found;
+bool pass_on = false;
+
+void handler(int sig, siginfo_t* info, void* context) {
   if (trap_point* tp = catching) {
     catching = nullptr;
-    tp->code = info->si_code;
+    tp->trap.code = info->si_code;
+    tp->trap.flags = flags_at(context);
     siglongjmp(tp->back, 1);
+  }
+  if (pass_on) {
+    if (found.sa_flags & SA_SIGINFO) {
+      if (found.sa_sigaction) return found.sa_sigaction(sig, info, context);
+    } else if (found.sa_handler != SIG_DFL && found.sa_handler != SIG_IGN) {
+      return found.sa_handler(sig);
+    }
   }
   die(trapped_at(context), active);
 }
 
-void install();
+void install(bool keep_found);
+
+std::once_flag once;
 
 }  // namespace
 
-void install_signal_end() {
-  static std::once_flag once;
-  std::call_once(once, install);
-}
+void install_signal_end() { std::call_once(once, install, false); }
+
+void install_trap_catching() { std::call_once(once, install, true); }
 
 void signal_end_now(report* out) { die(nullptr, out); }
 
@@ -117,7 +147,8 @@ void signal_end_report(report* r) { active = r; }
 
 namespace {
 
-void install() {
+void install(bool keep_found) {
+  pass_on = keep_found;
   // The first backtrace loads the unwinder; do it now rather than in the
   // handler.
   void* warm[2];
@@ -128,7 +159,7 @@ void install() {
   sa.sa_sigaction = handler;
   sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGFPE, &sa, nullptr);
+  ::sigaction(SIGFPE, &sa, &found);
 }
 
 }  // namespace

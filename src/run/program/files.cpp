@@ -1,4 +1,4 @@
-#include "run/files.hpp"
+#include "run/program/files.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "run/failure.hpp"
+#include "run/engine/failure.hpp"
 
 namespace orbset {
 
