@@ -15,7 +15,7 @@
 
 namespace orbset {
 
-card_reader::deck(int fd, bool readable, const char* name)
+card_reader::card_reader(int fd, bool readable, const char* name)
     : fd_(fd), readable_(readable), name_(name), data_(buf_) {}
 
 card_reader::card_reader(const char* data, std::size_t size, const char* name)
