@@ -34,6 +34,13 @@ void eigen_avx2(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = null
 // Whether eigen_avx2 can run on this machine.
 bool has_eigen_avx2();
 
+#if ORBSET_PORTABLE
+// The portable build's solver: the plain form's steps with the angle, the
+// pivots and the turns in double precision where that gives the extended
+// bits (kernels/eigen_binary64.hpp). What eigen() runs there.
+void eigen_binary64(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
+#endif
+
 using eigen_fn = void (*)(vec400& a, vec400& r, int n, int mv, eigen_counts* counts);
 
 // True when some element of the packed triangle is an infinity or a NaN

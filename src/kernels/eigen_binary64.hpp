@@ -1,0 +1,189 @@
+// The solver of kernels/eigen.cpp for the portable build: the same steps in
+// the same order, every store where the plain form stores, with the angle,
+// the pivots and the turns worked out in double precision where a proof
+// shows that gives the extended formulas' bits and flags (the angle in
+// kernels/angle_binary64.hpp, the pivots and turns below), and by the
+// extended formulas everywhere else. So a store that traps traps at the same
+// place, and the flags come out the same. Its entries are eigen()
+// (kernels/eigen.cpp) in the portable build, and eigen_binary64()
+// (kernels/eigen_binary64.cpp) for the tests.
+//
+// Everything is inlined into those entries, so that a trap shows in the
+// signal end's backtrace as a frame of the entry that was called, as in the
+// plain form.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "common/arrays.hpp"
+#include "common/fpenv.hpp"
+#include "common/soft_binary64.hpp"
+#include "kernels/angle.hpp"
+#include "kernels/angle_binary64.hpp"
+#include "kernels/eigen.hpp"
+#include "kernels/eigen_steps.hpp"
+
+namespace orbset::binary64 {
+
+// (p, q) <- (p cos - q sin, p sin + q cos), both from the old p: the turn's
+// two formulas take double precision by themselves (st_sum_of_products).
+[[gnu::always_inline]] inline void turn(float& p, float& q, const angle& t) {
+  const float x = st_difference_of_products(p, t.cosx, q, t.sinx);
+  q = st_sum_of_products(p, t.sinx, q, t.cosx);
+  p = x;
+}
+
+// h, a formula's exact value rounded once to 53 bits, converts to f as the
+// extended value converts (the argument of soft::products_fast): h is zero,
+// or normal in the float range, off every midpoint, and f is finite.
+[[gnu::always_inline]] inline bool converts(double h, float f) {
+  const auto b = std::bit_cast<std::uint64_t>(h);
+  const auto biased = static_cast<unsigned>((b >> 52) & 0x7FF);
+  const bool normal = (biased - (1023 - 126) <= 253u) & ((b & 0x1FFFFFFF) != 0x10000000) &
+                      ((std::bit_cast<std::uint32_t>(f) & 0x7F800000u) != 0x7F800000u);
+  return normal | ((b << 1) == 0);
+}
+
+// The turn of one pair without a flag of its own to raise: inexact is up
+// already, and an operand that is not plain (which would raise denormal or
+// invalid) or a result that converts otherwise, or traps, makes it false.
+[[gnu::always_inline]] inline bool turn_quietly(float p, float q, double c, double s, float& x,
+                                                float& y) {
+  const double pd = p, qd = q;
+  const double xd = pd * c - qd * s, yd = pd * s + qd * c;
+  x = static_cast<float>(xd);
+  y = static_cast<float>(yd);
+  return soft::plain(p) & soft::plain(q) & converts(xd, x) & converts(yd, y);
+}
+
+// (alm + alm) sin cos: twice a float times a float, exact in a double and
+// in the extended format alike, rounded once by the store.
+[[gnu::always_inline]] inline float twice_product(float alm, float sincs) {
+  float f;
+  if (soft::plain(alm) && soft::plain(sincs) && soft::exact_store((2.0 * alm) * sincs, f)) [[likely]]
+    return f;
+  return st((ext{alm} + alm) * sincs);
+}
+
+// (a b + c d) + e, a b + c d rounded to 64 bits before e is added. Where
+// both sums are exact in double precision (TwoSum finds their errors), so
+// are the extended ones, and the store rounds the exact value once. Else,
+// with P = a b + c d, d1 its double and d the result's: the extended value
+// lies within 2^-64 (|P| + |v|) (1 + 2^-63) of the exact v, the double
+// within 2^-53 (|P| + |d|), so the two within 2^-52 (|d1| + |d|), which is
+// under 2 + 2^(j + 1) units of d's last place when d1 lies in the binade j
+// above d's (or lower). Settled where no float and no midpoint lies within
+// 3 + 2^(j + 1) units of d.
+[[gnu::always_inline]] inline bool sum3_fast(float a, float b, float c, float d, float e, float& f) {
+  if (!(soft::plain(a) && soft::plain(b) && soft::plain(c) && soft::plain(d) && soft::plain(e)))
+    [[unlikely]]
+    return false;
+  const double p1 = double{a} * b, p2 = double{c} * d;
+  const double d1 = p1 + p2;
+  const double r = d1 + e;
+  const double b1 = d1 - p1, b2 = r - d1;
+  const double err1 = (p1 - (d1 - b1)) + (p2 - b1);
+  const double err2 = (d1 - (r - b2)) + (double{e} - b2);
+  if (err1 == 0.0 && err2 == 0.0) return soft::exact_store(r, f);
+  if (r == 0.0) [[unlikely]]
+    return false;
+  const int j = (d1 == 0.0 ? 0 : soft::binade(d1) - soft::binade(r));
+  if (j > 24) [[unlikely]]
+    return false;
+  const std::uint64_t m = 3 + (std::uint64_t{2} << (j > 0 ? j : 0));
+  return soft::settled(r, m, f);
+}
+
+// The pairs of a rotation in the plain form's order, one at a time.
+[[gnu::always_inline]] inline void turns_in_order(vec400& a, vec400& r, int n, int mv, int l, int m,
+                                                  const angle& t) {
+  for (int i = 1; i <= n; ++i) {
+    if (i != l && i != m) {
+      const int il = i < l ? i + tri(l) : l + tri(i);
+      const int im = i < m ? i + tri(m) : m + tri(i);
+      turn(a(il), a(im), t);
+    }
+    if (mv != 1) turn(r(n * (l - 1) + i), r(n * (m - 1) + i), t);
+  }
+}
+
+// The same bits: every pair worked out first, stored only when none of them
+// raises a flag of its own or traps (inexact is up already, and the angle
+// plain). Then the order of the stores shows nowhere; else the pairs are
+// turned in order after all, from the values untouched.
+[[gnu::always_inline]] inline void turns(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+  if (soft::inexact_known() && soft::plain(t.cosx) && soft::plain(t.sinx)) [[likely]] {
+    const double c = t.cosx, s = t.sinx;
+    float ax[nmax], ay[nmax], rx[nmax], ry[nmax];
+    bool quiet = true;
+    for (int i = 1; i <= n; ++i) {
+      if (i != l && i != m) {
+        const int il = i < l ? i + tri(l) : l + tri(i);
+        const int im = i < m ? i + tri(m) : m + tri(i);
+        quiet &= turn_quietly(a(il), a(im), c, s, ax[i - 1], ay[i - 1]);
+      }
+    }
+    if (mv != 1) {
+      const float* rl = &r(n * (l - 1) + 1);
+      const float* rm = &r(n * (m - 1) + 1);
+      for (int i = 0; i < n; ++i) quiet &= turn_quietly(rl[i], rm[i], c, s, rx[i], ry[i]);
+    }
+    if (quiet) [[likely]] {
+      for (int i = 1; i <= n; ++i) {
+        if (i != l && i != m) {
+          a(i < l ? i + tri(l) : l + tri(i)) = ax[i - 1];
+          a(i < m ? i + tri(m) : m + tri(i)) = ay[i - 1];
+        }
+      }
+      if (mv != 1) {
+        float* rl = &r(n * (l - 1) + 1);
+        float* rm = &r(n * (m - 1) + 1);
+        for (int i = 0; i < n; ++i) {
+          rl[i] = rx[i];
+          rm[i] = ry[i];
+        }
+      }
+      return;
+    }
+  }
+  turns_in_order(a, r, n, mv, l, m, t);
+}
+
+// The rotation of the pair (l, m), as the plain form does it.
+[[gnu::always_inline]] inline void rotate(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
+  turns(a, r, n, mv, l, m, t);
+  const int ll = l + tri(l), mm = m + tri(m), lm = l + tri(m);
+  const float all = a(ll), amm = a(mm), alm = a(lm);
+  const float x = twice_product(alm, t.sincs);
+  float y, z;
+  if (!sum3_fast(all, t.cosx2, amm, t.sinx2, -x, y)) [[unlikely]]
+    y = st((ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
+  if (!sum3_fast(all, t.sinx2, amm, t.cosx2, x, z)) [[unlikely]]
+    z = st((ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
+  a(lm) = st((ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
+  a(ll) = y;
+  a(mm) = z;
+}
+
+// One pass over the pairs (l, m), row by row, at threshold thr.
+[[gnu::always_inline]] inline int sweep(vec400& a, vec400& r, int n, int mv, float thr) {
+  int made = 0;
+  for (int l = 1; l < n; ++l)
+    for (int m = l + 1; m <= n; ++m) {
+      if (less(__builtin_fabsf(a(l + tri(m))), thr)) continue;
+      rotate(a, r, n, mv, l, m, angle_of(a, l, m));
+      ++made;
+    }
+  return made;
+}
+
+[[gnu::always_inline]] inline void solve(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
+  eigen_counts c;
+  if (mv != 1) eigen_steps::unit_vectors(r, n);
+  eigen_steps::levels(a, r, n, mv, c, sweep);
+  eigen_steps::sort(a, r, n, mv);
+  if (counts) *counts = c;
+}
+
+}  // namespace orbset::binary64
