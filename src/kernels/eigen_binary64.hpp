@@ -95,6 +95,61 @@ namespace orbset::binary64 {
   return soft::settled(r, m, f);
 }
 
+// x = xh + xl exactly, with xh the double sum (TwoSum).
+[[gnu::always_inline]] inline double sum_error(double a, double b, double xh) {
+  const double bv = xh - a;
+  return (a - (xh - bv)) + (b - bv);
+}
+
+// x f = ph + pl exactly, for a double x and a float f: x split in two
+// halves of at most 26 bits (Veltkamp), each times f exact (50 bits).
+[[gnu::always_inline]] inline double product_of(double x, float f, double& pl) {
+  const double g = x * 134217729.0;  // 2^27 + 1
+  const double hi = g - (g - x), lo = x - hi;
+  const double ph_hi = hi * f, ph_lo = lo * f;
+  const double ph = ph_hi + ph_lo;
+  pl = sum_error(ph_hi, ph_lo, ph);
+  return ph;
+}
+
+// The residue (all - amm) sin cos + alm (cos^2 - sin^2), which the rotation
+// leaves where a(l, m) was: nearly all of its terms cancel, so it must be
+// had exactly as the extended form rounds it, five roundings to 64 bits.
+// The exact value v, as doubles: A = all - amm = Ah + Al and
+// B = cos^2 - sin^2 = Bh + Bl (TwoSum), Ah sin cos = h1 + l1 and
+// alm Bh = h2 + l2 (split products).
+//
+// Where Al, Bl, l1 and l2 are zero, both products are exact doubles, held
+// exactly by the extended form too, which rounds their sum once:
+// soft::exact_sum_fast. Else, with h1 + h2 = s + e (TwoSum), d is s plus
+// the small terms e + l1 + l2 + Al sin cos + alm Bl; with H = |h1| + |h2|,
+// those are below 3 2^-53 H together, so d lies within 2^-53 |d| + 2^-100 H
+// of v. The extended value lies within 2^-62.9 H + 2^-64 |w| of v (the
+// differences and products each within 2^-64 of their values, relative).
+// Together under 2 + 2^(j - 8) units of d's last place, where the larger of
+// h1 and h2 lies in the binade j above d's: settled where no float and no
+// midpoint lies within 3 + 2^(j - 8) units of d.
+[[gnu::always_inline]] inline bool residue_fast(float all, float amm, float alm, float sincs, float cosx2,
+                                                float sinx2, float& f) {
+  if (!(soft::plain(all) && soft::plain(amm) && soft::plain(alm) && soft::plain(sincs) &&
+        soft::plain(cosx2) && soft::plain(sinx2))) [[unlikely]]
+    return false;
+  const double ah = double{all} - amm, al = sum_error(all, -double{amm}, ah);
+  const double bh = double{cosx2} - sinx2, bl = sum_error(cosx2, -double{sinx2}, bh);
+  double l1, l2;
+  const double h1 = product_of(ah, sincs, l1), h2 = product_of(bh, alm, l2);
+  if (al == 0.0 && bl == 0.0 && l1 == 0.0 && l2 == 0.0) return soft::exact_sum_fast(h1, h2, f);
+  const double s = h1 + h2, e = sum_error(h1, h2, s);
+  const double d = s + (((e + l1) + l2) + (al * sincs + bl * alm));
+  if (d == 0.0) [[unlikely]]
+    return false;
+  const int j = soft::binade(__builtin_fabs(h1) > __builtin_fabs(h2) ? h1 : h2) - soft::binade(d);
+  if (j > 34) [[unlikely]]
+    return false;
+  const std::uint64_t m = 3 + (std::uint64_t{1} << (j > 8 ? j - 8 : 0));
+  return soft::settled(d, m, f);
+}
+
 // The pairs of a rotation in the plain form's order, one at a time.
 [[gnu::always_inline]] inline void turns_in_order(vec400& a, vec400& r, int n, int mv, int l, int m,
                                                   const angle& t) {
@@ -161,7 +216,10 @@ namespace orbset::binary64 {
     y = st((ext{all} * t.cosx2 + ext{amm} * t.sinx2) - x);
   if (!sum3_fast(all, t.sinx2, amm, t.cosx2, x, z)) [[unlikely]]
     z = st((ext{all} * t.sinx2 + ext{amm} * t.cosx2) + x);
-  a(lm) = st((ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
+  float res;
+  if (!residue_fast(all, amm, alm, t.sincs, t.cosx2, t.sinx2, res)) [[unlikely]]
+    res = st((ext{all} - amm) * t.sincs + ext{alm} * (ext{t.cosx2} - t.sinx2));
+  a(lm) = res;
   a(ll) = y;
   a(mm) = z;
 }
