@@ -139,6 +139,13 @@ inline void fpreset() { soft::state = soft::env{}; }
 
 namespace soft {
 
+// x is normal or zero: its widening raises no flag, and every product of two
+// such values is exact in a double (48 bits), far inside its range.
+[[gnu::always_inline]] inline bool plain(float x) {
+  const auto e = std::bit_cast<std::uint32_t>(x) & 0x7F800000u;
+  return e != 0x7F800000u && (e != 0 || (std::bit_cast<std::uint32_t>(x) << 1) == 0);
+}
+
 // st(ext{x} + y) for x and y exact doubles that the extended form holds
 // exactly too, in double precision where that gives its bits: the sum h is
 // the exact value v rounded once, to 53 bits, where the extended form rounds
@@ -176,10 +183,6 @@ namespace soft {
 // bits) and in the extended format. Taken for operands that are normal or
 // zero, raising no flag.
 [[gnu::always_inline]] inline bool products_fast(float a, float b, float c, float d, float& f) {
-  auto plain = [](float x) {
-    const auto e = std::bit_cast<std::uint32_t>(x) & 0x7F800000u;
-    return e != 0x7F800000u && (e != 0 || (std::bit_cast<std::uint32_t>(x) << 1) == 0);
-  };
   if (!(plain(a) && plain(b) && plain(c) && plain(d))) [[unlikely]]
     return false;
   return exact_sum_fast(double{a} * b, double{c} * d, f);
@@ -199,6 +202,18 @@ namespace soft {
   if (soft::products_fast(a, b, -c, d, f)) [[likely]]
     return f;
   return st(ext{a} * b - ext{c} * d);
+}
+
+// s + 2 a b: the product, and twice it, are exact in a double and in the
+// extended format, and both round the sum once.
+[[gnu::always_inline]] inline void put_sum_of_twice_product(float& dst, float s, float a, float b) {
+  float f;
+  if (soft::plain(s) && soft::plain(a) && soft::plain(b) &&
+      soft::exact_sum_fast(double{s}, (double{a} * b) * 2.0, f)) [[likely]] {
+    dst = f;
+    return;
+  }
+  put(dst, ext{s} + (ext{a} * b) * 2);
 }
 
 }  // namespace orbset

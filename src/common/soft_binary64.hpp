@@ -15,13 +15,6 @@
 
 namespace orbset::soft {
 
-// x is normal or zero: its widening raises no flag, and every product of two
-// such values is exact in a double, far inside its range.
-[[gnu::always_inline]] inline bool plain(float x) {
-  const auto e = std::bit_cast<std::uint32_t>(x) & 0x7F800000u;
-  return e != 0x7F800000u && (e != 0 || (std::bit_cast<std::uint32_t>(x) << 1) == 0);
-}
-
 // The flag that nearly every store raises: once up, nothing needs to find
 // out again whether a result was exact.
 [[gnu::always_inline]] inline bool inexact_known() { return state.flags & inexact; }
