@@ -34,27 +34,39 @@ namespace orbset::binary64 {
   p = x;
 }
 
-// h, a formula's exact value rounded once to 53 bits, converts to f as the
-// extended value converts (the argument of soft::products_fast): h is zero,
-// or normal in the float range, off every midpoint, and f is finite.
+// Whether h, a formula's exact value rounded once to 53 bits, converts to
+// f as the extended value converts (the argument of soft::products_fast),
+// without a flag of its own: h is zero, or off every midpoint and f normal,
+// finite and at least 2^-125 (so that h is no tiny value rounded up to the
+// smallest normal float, which the extended store would find tiny).
 [[gnu::always_inline]] inline bool converts(double h, float f) {
-  const auto b = std::bit_cast<std::uint64_t>(h);
-  const auto biased = static_cast<unsigned>((b >> 52) & 0x7FF);
-  const bool normal = (biased - (1023 - 126) <= 253u) & ((b & 0x1FFFFFFF) != 0x10000000) &
-                      ((std::bit_cast<std::uint32_t>(f) & 0x7F800000u) != 0x7F800000u);
-  return normal | ((b << 1) == 0);
+  const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(h));
+  const std::uint32_t fe = std::bit_cast<std::uint32_t>(f) & 0x7F800000u;
+  return ((fe - 0x01000000u < 0x7E800000u) & ((low & 0x1FFFFFFFu) != 0x10000000u)) | (h == 0.0);
 }
 
-// The turn of one pair without a flag of its own to raise: inexact is up
-// already, and an operand that is not plain (which would raise denormal or
-// invalid) or a result that converts otherwise, or traps, makes it false.
-[[gnu::always_inline]] inline bool turn_quietly(float p, float q, double c, double s, float& x,
-                                                float& y) {
-  const double pd = p, qd = q;
-  const double xd = pd * c - qd * s, yd = pd * s + qd * c;
-  x = static_cast<float>(xd);
-  y = static_cast<float>(yd);
-  return soft::plain(p) & soft::plain(q) & converts(xd, x) & converts(yd, y);
+// x is subnormal: its widening raises the denormal flag.
+[[gnu::always_inline]] inline bool subnormal(float x) {
+  return (std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu) - 1u < 0x007FFFFFu;
+}
+
+// Turns count pairs (p[k], q[k]) into (x[k], y[k]) in double precision;
+// true where every one converts as the extended formulas do and no
+// operand is subnormal. (A NaN or infinite operand makes the first result
+// NaN or infinite, as the cosine is never zero.) Written for the compiler
+// to work on several pairs at a time.
+[[gnu::always_inline]] inline bool turn_run(const float* p, const float* q, float* x, float* y, int count,
+                                            double c, double s) {
+  bool fine = true;
+  for (int k = 0; k < count; ++k) {
+    const double pd = p[k], qd = q[k];
+    const double xd = pd * c - qd * s, yd = pd * s + qd * c;
+    const auto xf = static_cast<float>(xd), yf = static_cast<float>(yd);
+    x[k] = xf;
+    y[k] = yf;
+    fine &= !(subnormal(p[k]) | subnormal(q[k])) & converts(xd, xf) & converts(yd, yf);
+  }
+  return fine;
 }
 
 // (alm + alm) sin cos: twice a float times a float, exact in a double and
@@ -170,35 +182,32 @@ namespace orbset::binary64 {
 [[gnu::always_inline]] inline void turns(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   if (soft::inexact_known() && soft::plain(t.cosx) && soft::plain(t.sinx)) [[likely]] {
     const double c = t.cosx, s = t.sinx;
-    float ax[nmax], ay[nmax], rx[nmax], ry[nmax];
-    bool quiet = true;
-    for (int i = 1; i <= n; ++i) {
+    // The pairs of a, gathered; the columns of r lie side by side already.
+    float p[nmax], q[nmax], x[nmax], y[nmax], rx[nmax], ry[nmax];
+    int k = 0;
+    for (int i = 1; i <= n; ++i)
       if (i != l && i != m) {
-        const int il = i < l ? i + tri(l) : l + tri(i);
-        const int im = i < m ? i + tri(m) : m + tri(i);
-        quiet &= turn_quietly(a(il), a(im), c, s, ax[i - 1], ay[i - 1]);
+        p[k] = a(i < l ? i + tri(l) : l + tri(i));
+        q[k] = a(i < m ? i + tri(m) : m + tri(i));
+        ++k;
       }
-    }
-    if (mv != 1) {
-      const float* rl = &r(n * (l - 1) + 1);
-      const float* rm = &r(n * (m - 1) + 1);
-      for (int i = 0; i < n; ++i) quiet &= turn_quietly(rl[i], rm[i], c, s, rx[i], ry[i]);
-    }
-    if (quiet) [[likely]] {
-      for (int i = 1; i <= n; ++i) {
+    float* rl = &r(n * (l - 1) + 1);
+    float* rm = &r(n * (m - 1) + 1);
+    bool fine = turn_run(p, q, x, y, k, c, s);
+    if (mv != 1) fine &= turn_run(rl, rm, rx, ry, n, c, s);
+    if (fine) [[likely]] {
+      k = 0;
+      for (int i = 1; i <= n; ++i)
         if (i != l && i != m) {
-          a(i < l ? i + tri(l) : l + tri(i)) = ax[i - 1];
-          a(i < m ? i + tri(m) : m + tri(i)) = ay[i - 1];
+          a(i < l ? i + tri(l) : l + tri(i)) = x[k];
+          a(i < m ? i + tri(m) : m + tri(i)) = y[k];
+          ++k;
         }
-      }
-      if (mv != 1) {
-        float* rl = &r(n * (l - 1) + 1);
-        float* rm = &r(n * (m - 1) + 1);
+      if (mv != 1)
         for (int i = 0; i < n; ++i) {
           rl[i] = rx[i];
           rm[i] = ry[i];
         }
-      }
       return;
     }
   }
