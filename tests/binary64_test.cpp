@@ -18,6 +18,7 @@
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
 #include "kernels/eigen.hpp"
+#include "kernels/eigen_binary64.hpp"
 
 namespace orbset {
 namespace {
@@ -98,6 +99,47 @@ void solve_and_exit(eigen_fn form, vec400 a, int n) {
   vec400 r;
   form(a, r, n, 0, nullptr);
   std::exit(0);
+}
+
+// The turns four at a time against one at a time: the same answer for every
+// run and, where it is yes, the same bits. Pairs drawn to reach what the
+// tests look at: zeros, subnormal operands, NaNs and infinities, results
+// beyond the float range or tiny, and exact results on a midpoint (short
+// significands).
+TEST(Binary64, TurnsFourAtATimeGiveTheBitsOfOneAtATime) {
+  std::mt19937_64 gen(2217);
+  auto operand = [&]() {
+    const std::uint64_t r = gen();
+    const auto pick = r % 64;
+    const std::uint32_t sign = static_cast<std::uint32_t>(r >> 63) << 31;
+    if (pick == 0) return std::bit_cast<float>(sign | static_cast<std::uint32_t>(r >> 20) % 0x800000u);
+    if (pick == 1) return std::bit_cast<float>(sign | 0x7F800000u | static_cast<std::uint32_t>(r >> 40) % 2);
+    if (pick < 6) return std::bit_cast<float>(sign);
+    std::uint32_t frac = static_cast<std::uint32_t>(r >> 8) & 0x7FFFFFu;
+    if (pick < 24) frac &= 0x7F0000u;
+    const int ex = pick < 28 ? 1 + static_cast<int>((r >> 33) % 8) : pick < 32 ? 246 + static_cast<int>((r >> 33) % 8)
+                                                                              : 96 + static_cast<int>((r >> 33) % 48);
+    return std::bit_cast<float>(sign | (static_cast<std::uint32_t>(ex) << 23) | frac);
+  };
+  long fine = 0, bad = 0;
+  for (int trial = 0; trial < 400'000; ++trial) {
+    const int count = 4 * (1 + trial % 3);
+    float p[12], q[12], x1[12], y1[12], x4[12], y4[12];
+    for (int k = 0; k < count; ++k) {
+      p[k] = operand();
+      q[k] = operand();
+    }
+    const double c = trial % 2 ? 0x1.6a09e6p-1 : std::fabs(static_cast<double>(operand()));
+    const double s = trial % 3 ? 0x1.6a09e6p-1 : static_cast<double>(operand());
+    const bool one = binary64::turn_run(p, q, x1, y1, count, c, s);
+    const bool four = binary64::turn_run4(p, q, x4, y4, count, c, s);
+    fine += one;
+    if ((one != four || (one && !(same(x1, x4, count) && same(y1, y4, count)))) && bad++ < 5)
+      ADD_FAILURE() << "trial " << trial << ": one at a time " << one << ", four " << four;
+  }
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(fine, 10'000);
+  EXPECT_LT(fine, 390'000);
 }
 
 TEST(Binary64, PortableSolverGivesThePlainFormsBitsFlagsAndWork) {

@@ -53,8 +53,8 @@ namespace orbset::binary64 {
 // Turns count pairs (p[k], q[k]) into (x[k], y[k]) in double precision;
 // true where every one converts as the extended formulas do and no
 // operand is subnormal. (A NaN or infinite operand makes the first result
-// NaN or infinite, as the cosine is never zero.) Written for the compiler
-// to work on several pairs at a time.
+// NaN or infinite, as the cosine is never zero.) One pair at a time: the
+// form turn_run4 must match.
 [[gnu::always_inline]] inline bool turn_run(const float* p, const float* q, float* x, float* y, int count,
                                             double c, double s) {
   bool fine = true;
@@ -67,6 +67,49 @@ namespace orbset::binary64 {
     fine &= !(subnormal(p[k]) | subnormal(q[k])) & converts(xd, xf) & converts(yd, yf);
   }
   return fine;
+}
+
+// The same, four pairs at a time in the compiler's generic vectors (SSE2 on
+// x86-64, NEON on aarch64), the tests of converts() and subnormal() lane by
+// lane; count a multiple of four.
+namespace lanes {
+using f4 = float __attribute__((vector_size(16)));
+using u4 = std::uint32_t __attribute__((vector_size(16)));
+using i4 = std::int32_t __attribute__((vector_size(16)));
+using d4 = double __attribute__((vector_size(32)));
+using l4 = std::int64_t __attribute__((vector_size(32)));
+}  // namespace lanes
+
+[[gnu::always_inline]] inline lanes::i4 bad_lanes(const lanes::d4& h, const lanes::f4& f) {
+  using namespace lanes;
+  const u4 low = __builtin_convertvector((l4)h, u4);
+  const u4 fe = (u4)f & 0x7F800000u;
+  const i4 zero = __builtin_convertvector(h == 0.0, i4);
+  const i4 normal = (fe - 0x01000000u < 0x7E800000u) & ((low & 0x1FFFFFFFu) != 0x10000000u);
+  return ~(normal | zero);
+}
+
+[[gnu::always_inline]] inline lanes::i4 subnormal_lanes(const lanes::f4& x) {
+  using namespace lanes;
+  return ((u4)x & 0x7FFFFFFFu) - 1u < 0x007FFFFFu;
+}
+
+[[gnu::always_inline]] inline bool turn_run4(const float* p, const float* q, float* x, float* y, int count,
+                                             double c, double s) {
+  using namespace lanes;
+  i4 bad = {0, 0, 0, 0};
+  for (int k = 0; k < count; k += 4) {
+    f4 pf, qf;
+    __builtin_memcpy(&pf, p + k, sizeof pf);
+    __builtin_memcpy(&qf, q + k, sizeof qf);
+    const d4 pd = __builtin_convertvector(pf, d4), qd = __builtin_convertvector(qf, d4);
+    const d4 xd = pd * c - qd * s, yd = pd * s + qd * c;
+    const f4 xf = __builtin_convertvector(xd, f4), yf = __builtin_convertvector(yd, f4);
+    __builtin_memcpy(x + k, &xf, sizeof xf);
+    __builtin_memcpy(y + k, &yf, sizeof yf);
+    bad |= subnormal_lanes(pf) | subnormal_lanes(qf) | bad_lanes(xd, xf) | bad_lanes(yd, yf);
+  }
+  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
 }
 
 // (alm + alm) sin cos: twice a float times a float, exact in a double and
@@ -182,8 +225,10 @@ namespace orbset::binary64 {
 [[gnu::always_inline]] inline void turns(vec400& a, vec400& r, int n, int mv, int l, int m, const angle& t) {
   if (soft::inexact_known() && soft::plain(t.cosx) && soft::plain(t.sinx)) [[likely]] {
     const double c = t.cosx, s = t.sinx;
-    // The pairs of a, gathered; the columns of r lie side by side already.
-    float p[nmax], q[nmax], x[nmax], y[nmax], rx[nmax], ry[nmax];
+    // Every pair gathered, those of a and then those of r, zeros after them
+    // up to a multiple of four (a zero pair turns into zeros, quietly).
+    constexpr int most = 2 * nmax + 4;
+    float p[most], q[most], x[most], y[most];
     int k = 0;
     for (int i = 1; i <= n; ++i)
       if (i != l && i != m) {
@@ -193,9 +238,14 @@ namespace orbset::binary64 {
       }
     float* rl = &r(n * (l - 1) + 1);
     float* rm = &r(n * (m - 1) + 1);
-    bool fine = turn_run(p, q, x, y, k, c, s);
-    if (mv != 1) fine &= turn_run(rl, rm, rx, ry, n, c, s);
-    if (fine) [[likely]] {
+    const int na = k;
+    if (mv != 1)
+      for (int i = 0; i < n; ++i, ++k) {
+        p[k] = rl[i];
+        q[k] = rm[i];
+      }
+    for (int e = k; e % 4 != 0; ++e) p[e] = q[e] = 0.0f;
+    if (turn_run4(p, q, x, y, (k + 3) & ~3, c, s)) [[likely]] {
       k = 0;
       for (int i = 1; i <= n; ++i)
         if (i != l && i != m) {
@@ -205,8 +255,8 @@ namespace orbset::binary64 {
         }
       if (mv != 1)
         for (int i = 0; i < n; ++i) {
-          rl[i] = rx[i];
-          rm[i] = ry[i];
+          rl[i] = x[na + i];
+          rm[i] = y[na + i];
         }
       return;
     }
