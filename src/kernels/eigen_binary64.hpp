@@ -36,13 +36,14 @@ namespace orbset::binary64 {
 
 // Whether h, a formula's exact value rounded once to 53 bits, converts to
 // f as the extended value converts (the argument of soft::products_fast),
-// without a flag of its own: h is zero, or off every midpoint and f normal,
-// finite and at least 2^-125 (so that h is no tiny value rounded up to the
-// smallest normal float, which the extended store would find tiny).
+// without a flag of its own: h is off every midpoint and f normal, finite
+// and at least 2^-125 (so that h is no tiny value rounded up to the
+// smallest normal float, which the extended store would find tiny). Zeros
+// are the turn's own affair.
 [[gnu::always_inline]] inline bool converts(double h, float f) {
   const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(h));
   const std::uint32_t fe = std::bit_cast<std::uint32_t>(f) & 0x7F800000u;
-  return ((fe - 0x01000000u < 0x7E800000u) & ((low & 0x1FFFFFFFu) != 0x10000000u)) | (h == 0.0);
+  return (fe - 0x01000000u < 0x7E800000u) & ((low & 0x1FFFFFFFu) != 0x10000000u);
 }
 
 // x is subnormal: its widening raises the denormal flag.
@@ -53,8 +54,10 @@ namespace orbset::binary64 {
 // Turns count pairs (p[k], q[k]) into (x[k], y[k]) in double precision;
 // true where every one converts as the extended formulas do and no
 // operand is subnormal. (A NaN or infinite operand makes the first result
-// NaN or infinite, as the cosine is never zero.) One pair at a time: the
-// form turn_run4 must match.
+// NaN or infinite, as the cosine is never zero.) A pair of zeros turns into
+// zeros exactly, their signs as both forms give them; any other zero result
+// is left to the extended formulas. One pair at a time: the form turn_run4
+// must match.
 [[gnu::always_inline]] inline bool turn_run(const float* p, const float* q, float* x, float* y, int count,
                                             double c, double s) {
   bool fine = true;
@@ -64,7 +67,9 @@ namespace orbset::binary64 {
     const auto xf = static_cast<float>(xd), yf = static_cast<float>(yd);
     x[k] = xf;
     y[k] = yf;
-    fine &= !(subnormal(p[k]) | subnormal(q[k])) & converts(xd, xf) & converts(yd, yf);
+    const bool zeros = (p[k] == 0.0f) & (q[k] == 0.0f);
+    const bool quiet = !(subnormal(p[k]) | subnormal(q[k]));
+    fine &= quiet & ((converts(xd, xf) & converts(yd, yf)) | zeros);
   }
   return fine;
 }
@@ -84,9 +89,7 @@ using l4 = std::int64_t __attribute__((vector_size(32)));
   using namespace lanes;
   const u4 low = __builtin_convertvector((l4)h, u4);
   const u4 fe = (u4)f & 0x7F800000u;
-  const i4 zero = __builtin_convertvector(h == 0.0, i4);
-  const i4 normal = (fe - 0x01000000u < 0x7E800000u) & ((low & 0x1FFFFFFFu) != 0x10000000u);
-  return ~(normal | zero);
+  return ~((fe - 0x01000000u < 0x7E800000u) & ((low & 0x1FFFFFFFu) != 0x10000000u));
 }
 
 [[gnu::always_inline]] inline lanes::i4 subnormal_lanes(const lanes::f4& x) {
@@ -107,7 +110,8 @@ using l4 = std::int64_t __attribute__((vector_size(32)));
     const f4 xf = __builtin_convertvector(xd, f4), yf = __builtin_convertvector(yd, f4);
     __builtin_memcpy(x + k, &xf, sizeof xf);
     __builtin_memcpy(y + k, &yf, sizeof yf);
-    bad |= subnormal_lanes(pf) | subnormal_lanes(qf) | bad_lanes(xd, xf) | bad_lanes(yd, yf);
+    const i4 zeros = (pf == 0.0f) & (qf == 0.0f);
+    bad |= subnormal_lanes(pf) | subnormal_lanes(qf) | ((bad_lanes(xd, xf) | bad_lanes(yd, yf)) & ~zeros);
   }
   return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
 }
