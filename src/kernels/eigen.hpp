@@ -19,7 +19,8 @@ struct eigen_counts {
 // mv == 1, r receives the eigenvectors as columns with stride n. A stored
 // result that overflows or underflows traps (SIGFPE) before the call
 // returns. Runs the scheduled form (eigen_avx2) where turn_avx2_usable()
-// (kernels/turn.hpp), else eigen_plain: the same bits and flags either way.
+// (kernels/turn.hpp), else eigen_plain; in the portable build, eigen_binary64:
+// the same bits and flags either way.
 void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
 
 // The solver step by step (kernels/eigen.cpp), every store waiting for the
