@@ -17,6 +17,7 @@
 
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
+#include "kernels/angle.hpp"
 #include "kernels/eigen.hpp"
 #include "kernels/eigen_binary64.hpp"
 
@@ -140,6 +141,57 @@ TEST(Binary64, TurnsFourAtATimeGiveTheBitsOfOneAtATime) {
   EXPECT_EQ(bad, 0);
   EXPECT_GT(fine, 10'000);
   EXPECT_LT(fine, 390'000);
+}
+
+// The whole angle against the extended formulas, with everything masked
+// (tiny results stored as subnormals and fed on down the chain): pivots as
+// in the decks (all == amm and y = -+1 common), of every magnitude, and with
+// a(l, m) far below x, where y and sin fall below the normal range.
+TEST(Binary64, AngleGivesTheExtendedFormulasBitsAndFlags) {
+  std::mt19937_64 gen(2218);
+  auto wide = [&](int spread) {
+    const auto r = gen();
+    const auto ex = static_cast<std::uint32_t>(127 - spread / 2 + static_cast<int>((r >> 50) % static_cast<unsigned>(spread)));
+    return std::bit_cast<float>((static_cast<std::uint32_t>(r >> 63) << 31) | (ex << 23) |
+                                (static_cast<std::uint32_t>(r >> 20) & 0x7FFFFFu));
+  };
+  auto deck = [&]() {
+    const auto r = gen() % 10;
+    return r < 6 ? 0.0f : r < 8 ? 1.0f : static_cast<float>(static_cast<int>(gen() % 4001) - 2000) / 1000.0f;
+  };
+  long bad = 0;
+  for (int i = 0; i < 600'000; ++i) {
+    vec400 a;
+    switch (i % 3) {
+      case 0:
+        a(1) = deck();
+        a(3) = gen() % 2 ? a(1) : deck();
+        a(2) = gen() % 2 ? 1.0f : deck();
+        if (a(2) == 0.0f) a(2) = 0.5f;
+        break;
+      case 1:
+        a(1) = wide(60), a(2) = wide(60), a(3) = wide(60);
+        break;
+      default:
+        a(1) = wide(20), a(3) = -wide(20);
+        a(2) = std::ldexp(wide(20), -100 - static_cast<int>(gen() % 50));
+        break;
+    }
+    angle fast{}, plain{};
+    fpquiet();
+    angle_binary64(fast, a, 1, 2);
+    const unsigned fast_flags = fpflags();
+    fpquiet();
+    angle_ext(plain, a, 1, 2);
+    const unsigned plain_flags = fpflags();
+    const bool same_bits = bits(fast.sinx) == bits(plain.sinx) && bits(fast.cosx) == bits(plain.cosx) &&
+                           bits(fast.sinx2) == bits(plain.sinx2) && bits(fast.cosx2) == bits(plain.cosx2) &&
+                           bits(fast.sincs) == bits(plain.sincs);
+    if ((!same_bits || fast_flags != plain_flags) && bad++ < 5)
+      ADD_FAILURE() << std::hexfloat << "all " << a(1) << " amm " << a(3) << " alm " << a(2);
+  }
+  fpquiet();
+  EXPECT_EQ(bad, 0);
 }
 
 TEST(Binary64, PortableSolverGivesThePlainFormsBitsFlagsAndWork) {
