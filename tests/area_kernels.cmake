@@ -6,6 +6,8 @@ orbset_test(spectrum_test ${CMAKE_CURRENT_LIST_DIR}/spectrum_test.cpp)
 if(NOT ORBSET_PORTABLE)
   orbset_test(angle_test ${CMAKE_CURRENT_LIST_DIR}/angle_test.cpp)
   orbset_test(eigen_bits_test ${CMAKE_CURRENT_LIST_DIR}/eigen_bits_test.cpp)
+else()
+  orbset_test(binary64_test ${CMAKE_CURRENT_LIST_DIR}/binary64_test.cpp)
 endif()
 # Exported symbols let the signal end's backtrace name the solver's frame.
 set_target_properties(eigen_test PROPERTIES ENABLE_EXPORTS ON)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -18,6 +19,9 @@
 #include <utility>
 
 #include "common/fpenv.hpp"
+#include "common/soft_binary64.hpp"
+#include "kernels/angle_binary64.hpp"
+#include "kernels/eigen_binary64.hpp"
 #include "run/program/signal_end.hpp"
 
 namespace orbset {
@@ -84,11 +88,14 @@ float store(const ext& x) { return st(x); }
 // The shapes of the run's formulas over operands a, b, c, d (and the count
 // n), each rounded to 32 bits once, in the grouping the solver and the
 // analysis write.
-constexpr int shapes = 15;
+constexpr int shapes = 25;
 const char* const shape_names[shapes] = {"a+b", "a-b", "a*b", "a/b", "a*b+c*d", "a*b-c*d", "root(a)",
                                          "-(a/root(a*a+b*b))", "root(1-a*a)", "a/root(2*(1+b))",
                                          "a*b*2+c", "a*b/n", "(a+b)*c+d*(c-b)",
-                                         "st_sum_of_products", "st_difference_of_products"};
+                                         "st_sum_of_products", "st_difference_of_products",
+                                         "angle y", "angle s", "angle sin", "angle cos", "product a*b",
+                                         "(a+a)*b", "(a*b+c*d)+c", "residue (a-b)*c+d*(c-b)",
+                                         "put_sum_of_twice_product", "turn a*b-c*d"};
 
 // Each shape on its own, reading only the operands it uses: an x87 load of
 // an operand the formula does not use would raise the denormal flag for it.
@@ -120,6 +127,79 @@ template <class T, int shape>
   }
   if constexpr (shape == 14) {
     if constexpr (std::is_same_v<T, ext>) return st_difference_of_products(v.a, v.b, v.c, v.d);
+    return store(T{v.a} * v.b - T{v.c} * v.d);
+  }
+  // The portable solver's double-precision forms, each with the extended
+  // formula it stands for as its way out (x = b, alm = a for the angle's y).
+  if constexpr (shape == 15) {
+    float y;
+    if constexpr (std::is_same_v<T, ext>) {
+      if (binary64::y_fast(v.b, v.a, y)) return y;
+      y = st(-(ext{v.a} / root(ext{v.a} * v.a + ext{v.b} * v.b)));
+      if (less(v.b, 0.0f)) y = st(-ext{y});
+    } else {
+      y = store(-(T{v.a} / root_of(T{v.a} * v.a + T{v.b} * v.b)));
+      if (hw::comiss_less(v.b, 0.0f)) y = store(-T{y});
+    }
+    return y;
+  }
+  if constexpr (shape == 16) {
+    float s;
+    if constexpr (std::is_same_v<T, ext>)
+      if (binary64::s_fast(v.a, s)) return s;
+    return store(root_of(T{1.0} - T{v.a} * v.a));
+  }
+  if constexpr (shape == 17) {
+    float s;
+    if constexpr (std::is_same_v<T, ext>)
+      if (binary64::sin_fast(v.a, v.b, s)) return s;
+    return store(T{v.a} / root_of(T{2.0} * (T{1.0} + v.b)));
+  }
+  if constexpr (shape == 18) {
+    float c;
+    if constexpr (std::is_same_v<T, ext>)
+      if (binary64::cos_fast(v.a, c)) return c;
+    return store(root_of(T{1.0} - T{v.a}));
+  }
+  if constexpr (shape == 19) {
+    float p;
+    if constexpr (std::is_same_v<T, ext>)
+      if (binary64::product_fast(v.a, v.b, p)) return p;
+    return store(T{v.a} * v.b);
+  }
+  if constexpr (shape == 20) {
+    if constexpr (std::is_same_v<T, ext>) return binary64::twice_product(v.a, v.b);
+    return store((T{v.a} + v.a) * v.b);
+  }
+  if constexpr (shape == 21) {
+    float f;
+    if constexpr (std::is_same_v<T, ext>)
+      if (binary64::sum3_fast(v.a, v.b, v.c, v.d, v.c, f)) return f;
+    return store((T{v.a} * v.b + T{v.c} * v.d) + v.c);
+  }
+  if constexpr (shape == 22) {
+    float f;
+    if constexpr (std::is_same_v<T, ext>)
+      if (binary64::residue_fast(v.a, v.b, v.d, v.c, v.c, v.b, f)) return f;
+    return store((T{v.a} - v.b) * v.c + T{v.d} * (T{v.c} - v.b));
+  }
+  if constexpr (shape == 23) {
+    float f = 0.0f;
+    if constexpr (std::is_same_v<T, ext>) {
+      put_sum_of_twice_product(f, v.a, v.b, v.c);
+      return f;
+    }
+    return store(T{v.a} + (T{v.b} * v.c) * 2);
+  }
+  // The turns worked out together take double precision only once inexact
+  // is up: an inexact quotient first, on both sides.
+  if constexpr (shape == 24) {
+    (void)store(T{1.0f} / T{3.0f});
+    if constexpr (std::is_same_v<T, ext>) {
+      float x, y;
+      if (soft::plain(v.b) && soft::plain(v.d) && binary64::turn_run(&v.a, &v.c, &x, &y, 1, v.b, v.d))
+        return x;
+    }
     return store(T{v.a} * v.b - T{v.c} * v.d);
   }
 }
@@ -294,6 +374,81 @@ TEST(SoftExt, FormulasGiveTheBitsFlagsAndTrapsOfTheX87Unit) {
   // The operands reach the edges: a good share of the runs with traps on
   // overflow, underflow or divide by zero.
   EXPECT_GT(traps_seen, count / 50);
+}
+
+// The angle's links in the ranges the solver feeds them (random operands
+// above mostly leave them: s and cos take values up to 1, sin a root that
+// is not negative), where the double-precision forms do the work, and the
+// pivots where y and sin lie nearest a midpoint between floats: with
+// x = 1, a(l, m) over every float of [1, 2), the ones whose exact y or sin
+// comes nearest (worked out by the x87 unit). There the forms must see that
+// they are too near and take the extended formula.
+TEST(SoftExt, AngleLinksInTheirRangesAndNearMidpoints) {
+  std::mt19937_64 gen(2212);
+  // A float of magnitude below 1 (often far below), either sign.
+  auto below_one = [&]() {
+    const std::uint64_t r = gen();
+    const auto ex = static_cast<std::uint32_t>(126 - (r >> 40) % ((r >> 60) % 2 ? 8 : 60));
+    return std::bit_cast<float>((static_cast<std::uint32_t>(r >> 63) << 31) | (ex << 23) |
+                                (static_cast<std::uint32_t>(r) & 0x7FFFFFu));
+  };
+  long bad = 0, fast = 0;
+  const long count = 100'000 * rounds;
+  auto compare = [&](int shape, const args& v) {
+    for (const bool traps : {false, true}) {
+      const outcome want = on_x87(traps, false, [&] { return formula<long double>(shape, v); });
+      const outcome got = in_software(traps, false, [&] { return formula<ext>(shape, v); });
+      if (got != want && bad++ < 10)
+        ADD_FAILURE() << shape_names[shape] << " a=" << std::hexfloat << v.a << " b=" << v.b
+                      << (traps ? " (traps on)" : " (masked)") << ": x87 " << describe(want)
+                      << ", software " << describe(got);
+    }
+  };
+  for (long k = 0; k < count; ++k) {
+    const float y = below_one();
+    const float s = std::fabs(below_one());
+    const float sin2 = k % 7 == 0 ? std::ldexp(std::fabs(below_one()), -20) : std::fabs(below_one()) / 2;
+    const args v[] = {{y, s, 0, 0, 1}, {y, 0, 0, 0, 1}, {y, s, 0, 0, 1}, {sin2, 0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i) compare(15 + i, v[i]);
+    fpquiet();
+    float out;
+    fast += binary64::s_fast(y, out) + binary64::sin_fast(y, s, out) + binary64::cos_fast(sin2, out);
+  }
+  EXPECT_GT(fast, count * 5 / 2) << "the double-precision forms hardly ran";
+
+  hw::mode(false, false);
+  auto off = [](long double v) {  // from the nearest midpoint, in units of a float's last place
+    const long double f = std::fabs(v) * 0x1p24L;
+    return static_cast<double>(std::fabs(f - std::floor(f) - 0.5L));
+  };
+  constexpr int keep = 40;
+  struct found {
+    double off = 1.0;
+    float alm = 0.0f;
+  } ys[keep], sins[keep];
+  auto note = [](found (&best)[keep], double d, float alm) {
+    int worst = 0;
+    for (int i = 1; i < keep; ++i)
+      if (best[i].off > best[worst].off) worst = i;
+    if (d < best[worst].off) best[worst] = {d, alm};
+  };
+  for (std::uint32_t i = 0; i < (1u << 23); ++i) {
+    const float alm = std::bit_cast<float>(0x3F800000u | i);
+    const long double y = -alm / std::sqrt(static_cast<long double>(alm) * alm + 1.0L);
+    note(ys, off(y), alm);
+    const auto yf = static_cast<float>(y);
+    const auto sf = static_cast<float>(std::sqrt(1.0L - static_cast<long double>(yf) * yf));
+    note(sins, off(yf / std::sqrt(2.0L * (1.0L + sf))), alm);
+  }
+  for (int i = 0; i < keep; ++i) {
+    EXPECT_LT(ys[i].off, 0x1p-14) << "the search found nothing near a midpoint";
+    compare(15, {ys[i].alm, 1.0f, 0, 0, 1});
+    const float alm = sins[i].alm;
+    const auto yf = static_cast<float>(-alm / std::sqrt(static_cast<long double>(alm) * alm + 1.0L));
+    const auto sf = static_cast<float>(std::sqrt(1.0L - static_cast<long double>(yf) * yf));
+    compare(17, {yf, sf, 0, 0, 1});
+  }
+  EXPECT_EQ(bad, 0);
 }
 
 TEST(SoftExt, ProductsAndComparisonsGiveTheBitsFlagsAndTrapsOfSse) {

@@ -84,6 +84,13 @@ inline float st_difference_of_products(float a, float b, float c, float d) {
   return st(ext{a} * b - ext{c} * d);
 }
 
+// put(dst, ext{s} + (ext{a} * b) * 2): a step of a sum of such terms (the
+// bond orders), named so that the software form can take a shorter way to
+// the same bits.
+inline void put_sum_of_twice_product(float& dst, float s, float a, float b) {
+  put(dst, ext{s} + (ext{a} * b) * 2);
+}
+
 }  // namespace orbset
 
 #endif  // ORBSET_PORTABLE

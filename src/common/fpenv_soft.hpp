@@ -139,22 +139,22 @@ inline void fpreset() { soft::state = soft::env{}; }
 
 namespace soft {
 
-// st(ext{a} * b + ext{c} * d) in double precision, where that gives its
-// bits. Both products are exact in a double (48 bits), so the sum h is the
-// exact value v rounded once, to 53 bits, where the extended form rounds it
-// once to 64: unless h lies on a midpoint between neighbouring floats, both
-// round to the same float (the argument of the x87 build's fast forms).
-// Taken only for operands that are normal or zero, raising no flag, and a
-// result that is zero or rounds to a normal float; everything else, and a
-// midpoint, goes the extended way. Returns false when it does not apply.
-[[gnu::always_inline]] inline bool products_fast(float a, float b, float c, float d, float& f) {
-  auto plain = [](float x) {
-    const auto e = std::bit_cast<std::uint32_t>(x) & 0x7F800000u;
-    return e != 0x7F800000u && (e != 0 || (std::bit_cast<std::uint32_t>(x) << 1) == 0);
-  };
-  if (!(plain(a) && plain(b) && plain(c) && plain(d))) [[unlikely]]
-    return false;
-  const double x = double{a} * b, y = double{c} * d;
+// x is normal or zero: its widening raises no flag, and every product of two
+// such values is exact in a double (48 bits), far inside its range.
+[[gnu::always_inline]] inline bool plain(float x) {
+  const auto e = std::bit_cast<std::uint32_t>(x) & 0x7F800000u;
+  return e != 0x7F800000u && (e != 0 || (std::bit_cast<std::uint32_t>(x) << 1) == 0);
+}
+
+// st(ext{x} + y) for x and y exact doubles that the extended form holds
+// exactly too, in double precision where that gives its bits: the sum h is
+// the exact value v rounded once, to 53 bits, where the extended form rounds
+// it once to 64; unless h lies on a midpoint between neighbouring floats,
+// both round to the same float (the argument of the x87 build's fast forms).
+// Taken only for a result that is zero or rounds to a normal float;
+// everything else, and a midpoint, goes the extended way. Returns false,
+// with nothing raised, when it does not apply.
+[[gnu::always_inline]] inline bool exact_sum_fast(double x, double y, float& f) {
   const double h = x + y;
   const auto hb = std::bit_cast<std::uint64_t>(h);
   if ((hb & 0x1FFFFFFFu) == 0x10000000u) [[unlikely]]
@@ -169,6 +169,7 @@ namespace soft {
   if (std::bit_cast<std::uint32_t>(f) << 1 == 0xFF000000u) [[unlikely]]
     return false;  // rounds up to infinity: the overflow goes the extended way
   // Inexact unless the float is v itself: h is, and the sum was exact.
+  if (state.flags & inexact) return true;
   if (double{f} != h) {
     state.flags |= inexact;
   } else {
@@ -176,6 +177,15 @@ namespace soft {
     if ((x - (h - bv)) + (y - bv) != 0.0) state.flags |= inexact;
   }
   return true;
+}
+
+// st(ext{a} * b + ext{c} * d): both products are exact in a double (48
+// bits) and in the extended format. Taken for operands that are normal or
+// zero, raising no flag.
+[[gnu::always_inline]] inline bool products_fast(float a, float b, float c, float d, float& f) {
+  if (!(plain(a) && plain(b) && plain(c) && plain(d))) [[unlikely]]
+    return false;
+  return exact_sum_fast(double{a} * b, double{c} * d, f);
 }
 
 }  // namespace soft
@@ -192,6 +202,18 @@ namespace soft {
   if (soft::products_fast(a, b, -c, d, f)) [[likely]]
     return f;
   return st(ext{a} * b - ext{c} * d);
+}
+
+// s + 2 a b: the product, and twice it, are exact in a double and in the
+// extended format, and both round the sum once.
+[[gnu::always_inline]] inline void put_sum_of_twice_product(float& dst, float s, float a, float b) {
+  float f;
+  if (soft::plain(s) && soft::plain(a) && soft::plain(b) &&
+      soft::exact_sum_fast(double{s}, (double{a} * b) * 2.0, f)) [[likely]] {
+    dst = f;
+    return;
+  }
+  put(dst, ext{s} + (ext{a} * b) * 2);
 }
 
 }  // namespace orbset

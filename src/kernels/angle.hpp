@@ -29,6 +29,12 @@ void angle_ext(angle& t, const vec400& a, int l, int m);
 // solver's other SSE roundings.
 void angle_avx512(angle& t, const vec400& a, int l, int m);
 
+#if ORBSET_PORTABLE
+// The same bits in double precision where a proof shows it gives them, for
+// the portable build (kernels/angle_binary64.hpp), whose solver inlines it.
+void angle_binary64(angle& t, const vec400& a, int l, int m);
+#endif
+
 // Whether angle_avx512 can run on this machine.
 bool has_avx512();
 

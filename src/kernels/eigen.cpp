@@ -24,7 +24,9 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/angle.hpp"
-#if !ORBSET_PORTABLE
+#if ORBSET_PORTABLE
+#include "kernels/eigen_binary64.hpp"
+#else
 #include "kernels/eigen_avx2.hpp"
 #endif
 #include "kernels/eigen_steps.hpp"
@@ -119,7 +121,7 @@ void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts) {
   // The scheduled form runs exactly where its AVX2 turns may: they rely on a
   // tiny result trapping before it is stored (common/midpoint.hpp).
 #if ORBSET_PORTABLE
-  solve(a, r, n, mv, counts);
+  binary64::solve(a, r, n, mv, counts);
 #else
   if (turn_avx2_usable())
     scheduled::solve(a, r, n, mv, counts);

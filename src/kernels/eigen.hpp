@@ -19,7 +19,8 @@ struct eigen_counts {
 // mv == 1, r receives the eigenvectors as columns with stride n. A stored
 // result that overflows or underflows traps (SIGFPE) before the call
 // returns. Runs the scheduled form (eigen_avx2) where turn_avx2_usable()
-// (kernels/turn.hpp), else eigen_plain: the same bits and flags either way.
+// (kernels/turn.hpp), else eigen_plain; in the portable build, eigen_binary64:
+// the same bits and flags either way.
 void eigen(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
 
 // The solver step by step (kernels/eigen.cpp), every store waiting for the
@@ -33,6 +34,13 @@ void eigen_avx2(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = null
 
 // Whether eigen_avx2 can run on this machine.
 bool has_eigen_avx2();
+
+#if ORBSET_PORTABLE
+// The portable build's solver: the plain form's steps with the angle, the
+// pivots and the turns in double precision where that gives the extended
+// bits (kernels/eigen_binary64.hpp). What eigen() runs there.
+void eigen_binary64(vec400& a, vec400& r, int n, int mv, eigen_counts* counts = nullptr);
+#endif
 
 using eigen_fn = void (*)(vec400& a, vec400& r, int n, int mv, eigen_counts* counts);
 

@@ -29,7 +29,7 @@ void bond_orders_ext(const mat20& c, mat20& p, int n, int nd, bool single);
 // so that a trap in it shows in the backtrace as a frame of its caller.
 inline float bond_order_ext(const mat20& c, int i, int j, int nd, bool single) {
   float pij = 0.0f;
-  for (int k = 1; k <= nd; ++k) put(pij, ext{pij} + (ext{c(k, i)} * c(k, j)) * 2);
+  for (int k = 1; k <= nd; ++k) put_sum_of_twice_product(pij, pij, c(k, i), c(k, j));
   if (single) put(pij, ext{pij} + ext{c(nd + 1, i)} * c(nd + 1, j));
   settle();
   return pij;
