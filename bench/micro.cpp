@@ -24,12 +24,12 @@
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
 #include "packed.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/program/program_run.hpp"
-#include "run/report/report_fields.hpp"
-#include "run/report/report_fields_fast.hpp"
-#include "run/report/report_fields_row.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report_fields.hpp"
+#include "run/engine/report/report_fields_fast.hpp"
+#include "run/engine/report/report_fields_row.hpp"
+#include "run/engine/report/report.hpp"
 #include "run/engine/state.hpp"
 
 namespace {

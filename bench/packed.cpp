@@ -9,7 +9,7 @@
 
 #include "kernels/eigen.hpp"
 #include "kernels/matvec.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/next_block.hpp"
 #include "run/engine/state.hpp"

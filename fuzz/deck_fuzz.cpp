@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "common/fpenv.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/state.hpp"
 #include "run/program/ends.hpp"
 #include "run/program/serial.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DECK_FUZZ_LSAN 1

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <memory>
 
-#include "run/deck/deck_fields.hpp"
-#include "run/deck/deck_fields_fast.hpp"
+#include "run/engine/deck/deck_fields.hpp"
+#include "run/engine/deck/deck_fields_fast.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
-#include "run/deck/deck_fields.hpp"
+#include "run/engine/deck/deck_fields.hpp"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "fp_test.hpp"
 #include "headings.hpp"
 #include "kernels/eigen.hpp"
-#include "run/analysis/analysis.hpp"
+#include "run/engine/analysis/analysis.hpp"
 #include "run/engine/state.hpp"
 #include "run/engine/traced_matvec.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 namespace {

@@ -18,7 +18,7 @@
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
 #include "orbset/run.hpp"
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 namespace {
 

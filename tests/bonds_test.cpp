@@ -16,7 +16,7 @@
 
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
-#include "run/analysis/bonds.hpp"
+#include "run/engine/analysis/bonds.hpp"
 
 namespace orbset {
 namespace {

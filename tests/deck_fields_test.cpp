@@ -3,7 +3,7 @@
 // of the reading and through its fast form, which is also held to the plain
 // one bit for bit across millions of texts. Reals are compared by their
 // 32-bit pattern, so that the sign of a zero and the kind of NaN count.
-#include "run/deck/deck_fields.hpp"
+#include "run/engine/deck/deck_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
-#include "run/deck/deck_fields_fast.hpp"
+#include "run/engine/deck/deck_fields_fast.hpp"
 
 namespace {
 

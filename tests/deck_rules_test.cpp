@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/failure.hpp"
 
 namespace orbset::test {

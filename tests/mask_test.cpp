@@ -12,7 +12,7 @@
 
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
-#include "run/analysis/mask.hpp"
+#include "run/engine/analysis/mask.hpp"
 
 namespace orbset {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "run/engine/traced_matvec.hpp"
 #include "run/engine/failure.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 namespace {

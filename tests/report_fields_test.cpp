@@ -3,7 +3,7 @@
 // asterisks, and the shapes of NaN and the infinities, in the plain form;
 // then the fast forms (a field of a row shape, whole rows by the scalar and
 // the AVX2 code) held to the plain form byte for byte.
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 
 #include "common/fpenv.hpp"
 #include "fp_test.hpp"
-#include "run/report/report_fields_fast.hpp"
-#include "run/report/report_fields_row.hpp"
+#include "run/engine/report/report_fields_fast.hpp"
+#include "run/engine/report/report_fields_row.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The report writer on a real file: line ends, integer lines, value lines with
 // their wrapping and touching fields, and what reaches the file when.
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 #include <fcntl.h>
 #include <sys/socket.h>

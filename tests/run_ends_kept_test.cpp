@@ -13,7 +13,7 @@
 #include "e2e.hpp"
 #include "run/engine/traced_matvec.hpp"
 #include "run/engine/failure.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset::test {
 namespace {

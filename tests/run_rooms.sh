@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The rooms of src/run include only the rooms below them: the engine
-# (engine/, deck/, report/, analysis/) neither the program nor the library,
-# the program not the library. Prints every include that points up.
+# (engine/, with deck/, report/ and analysis/ inside it) neither the program
+# nor the library, the program not the library. Prints every include that
+# points up.
 #
 #   tests/run_rooms.sh SRC_RUN_DIR
 set -euo pipefail
@@ -17,12 +18,12 @@ check() {  # room folders, then the patterns they must not include
     fi
   done
 }
-check "engine deck report analysis" "program|library"
+check "engine" "program|library"
 check "program" "library"
 # Nothing may lie beside the rooms, where no rule would see it.
 for f in "$run"/*; do
   case $(basename "$f") in
-    engine|deck|report|analysis|program|library) ;;
+    engine|program|library) ;;
     *) echo "outside the rooms: $f"; up=1 ;;
   esac
 done

@@ -1,6 +1,6 @@
 // The deck taken card by card and field by field, with the column of every
 // field kept: the fields are cut by the program's own card cutter
-// (run/deck/card_cutter.hpp), so that a place named here is the place the
+// (run/engine/deck/card_cutter.hpp), so that a place named here is the place the
 // program names. The deck is read as the cards are taken, in
 // memory bounded as the program's reader bounds it: a card is kept as far as
 // card_shown bytes, the rest of a longer line is passed over unkept.
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/deck/card_cutter.hpp"
+#include "run/engine/deck/card_cutter.hpp"
 
 namespace orbset::check {
 

@@ -10,8 +10,8 @@
 #include "orbset-check/causes.hpp"
 #include "orbset-check/trap_probe.hpp"
 #include "orbset/block.hpp"
-#include "run/deck/card_cutter.hpp"
-#include "run/deck/deck_fields.hpp"
+#include "run/engine/deck/card_cutter.hpp"
+#include "run/engine/deck/deck_fields.hpp"
 
 namespace orbset::check {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "run/engine/failure.hpp"
-#include "run/report/report.hpp"
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 namespace orbset {
 

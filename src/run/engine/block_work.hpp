@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kernels/eigen.hpp"
-#include "run/analysis/analysis.hpp"
+#include "run/engine/analysis/analysis.hpp"
 #include "run/engine/block_lines.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/lines.hpp"

@@ -2,7 +2,7 @@
 // keep.
 #pragma once
 
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/state.hpp"
 
 namespace orbset {

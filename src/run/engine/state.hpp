@@ -6,7 +6,7 @@
 #pragma once
 
 #include "common/arrays.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 
 namespace orbset {
 

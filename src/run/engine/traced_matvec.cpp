@@ -5,7 +5,7 @@
 #include "kernels/matvec.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/lines.hpp"
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 namespace orbset {
 

@@ -7,7 +7,7 @@
 #include "common/arrays.hpp"
 #include "common/fpenv.hpp"
 #include "orbset/block.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/block_work.hpp"
 #include "run/engine/lines.hpp"
 #include "run/engine/refusals.hpp"

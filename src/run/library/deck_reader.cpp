@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "orbset/deck.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/next_block.hpp"
 #include "run/engine/state.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/fpenv.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/state.hpp"
 #include "run/library/trap_outcome.hpp"
@@ -17,7 +17,7 @@
 #include "run/program/files.hpp"
 #include "run/program/serial.hpp"
 #include "run/program/signal_end.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 

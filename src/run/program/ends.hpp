@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "run/engine/failure.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 

@@ -13,14 +13,14 @@
 
 #include "common/cpu.hpp"
 #include "common/fpenv.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/block_lines.hpp"
 #include "run/engine/block_work.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/next_block.hpp"
 #include "run/engine/state.hpp"
 #include "run/program/signal_end.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 

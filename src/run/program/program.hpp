@@ -4,14 +4,14 @@
 #include <unistd.h>
 
 #include "common/fpenv.hpp"
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/failure.hpp"
 #include "run/engine/state.hpp"
 #include "run/program/ends.hpp"
 #include "run/program/files.hpp"
 #include "run/program/program_run.hpp"
 #include "run/program/signal_end.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 

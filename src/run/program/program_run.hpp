@@ -1,9 +1,9 @@
 // The program's run on its open deck and report.
 #pragma once
 
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 #include "run/engine/state.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 

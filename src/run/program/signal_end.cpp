@@ -16,7 +16,7 @@
 #include "common/fpenv.hpp"
 #include "common/sigfpe_death.hpp"
 #include "run/program/ends.hpp"
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 namespace orbset {
 

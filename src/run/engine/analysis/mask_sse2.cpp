@@ -1,6 +1,6 @@
 #include <immintrin.h>
 
-#include "run/analysis/mask.hpp"
+#include "run/engine/analysis/mask.hpp"
 
 namespace orbset {
 

@@ -1,4 +1,4 @@
-#include "run/analysis/bonds.hpp"
+#include "run/engine/analysis/bonds.hpp"
 
 #include "common/cpu.hpp"
 #include "common/fpenv.hpp"

@@ -1,7 +1,7 @@
-#include "run/report/report_fields_row.hpp"
+#include "run/engine/report/report_fields_row.hpp"
 
 #include "common/cpu.hpp"
-#include "run/report/report_fields_fast.hpp"
+#include "run/engine/report/report_fields_fast.hpp"
 
 namespace orbset {
 

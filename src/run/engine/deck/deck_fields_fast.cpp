@@ -1,10 +1,10 @@
-#include "run/deck/deck_fields_fast.hpp"
+#include "run/engine/deck/deck_fields_fast.hpp"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "run/deck/deck_fields.hpp"
+#include "run/engine/deck/deck_fields.hpp"
 
 namespace orbset {
 

@@ -1,4 +1,4 @@
-#include "run/deck/deck.hpp"
+#include "run/engine/deck/deck.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "run/engine/failure.hpp"
-#include "run/deck/deck_fields.hpp"
-#include "run/deck/deck_fields_fast.hpp"
+#include "run/engine/deck/deck_fields.hpp"
+#include "run/engine/deck/deck_fields_fast.hpp"
 
 namespace orbset {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "orbset/deck.hpp"
-#include "run/deck/card_cutter.hpp"
-#include "run/deck/deck_fields.hpp"
+#include "run/engine/deck/card_cutter.hpp"
+#include "run/engine/deck/deck_fields.hpp"
 
 namespace orbset {
 

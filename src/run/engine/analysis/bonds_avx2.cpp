@@ -5,7 +5,7 @@
 
 #include "common/fpenv.hpp"
 #include "common/midpoint.hpp"
-#include "run/analysis/bonds.hpp"
+#include "run/engine/analysis/bonds.hpp"
 
 namespace orbset {
 

@@ -1,4 +1,4 @@
-#include "run/deck/deck_fields.hpp"
+#include "run/engine/deck/deck_fields.hpp"
 
 #include <bit>
 #include <charconv>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 namespace orbset {
 

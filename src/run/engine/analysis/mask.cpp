@@ -1,4 +1,4 @@
-#include "run/analysis/mask.hpp"
+#include "run/engine/analysis/mask.hpp"
 
 #include "common/fpenv.hpp"
 

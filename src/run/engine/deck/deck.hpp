@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/arrays.hpp"
-#include "run/deck/card_cutter.hpp"
+#include "run/engine/deck/card_cutter.hpp"
 #include "run/engine/failure.hpp"
 
 namespace orbset {

@@ -1,4 +1,4 @@
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 #include <bit>
 #include <charconv>

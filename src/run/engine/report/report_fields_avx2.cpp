@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/report/report_fields_fast.hpp"
-#include "run/report/report_fields_row.hpp"
+#include "run/engine/report/report_fields_fast.hpp"
+#include "run/engine/report/report_fields_row.hpp"
 
 namespace orbset {
 

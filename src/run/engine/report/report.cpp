@@ -1,4 +1,4 @@
-#include "run/report/report.hpp"
+#include "run/engine/report/report.hpp"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 
 #include "common/fpenv.hpp"
 #include "run/engine/failure.hpp"
-#include "run/report/report_fields.hpp"
-#include "run/report/report_fields_row.hpp"
+#include "run/engine/report/report_fields.hpp"
+#include "run/engine/report/report_fields_row.hpp"
 
 namespace orbset {
 

@@ -1,15 +1,15 @@
-#include "run/analysis/analysis.hpp"
+#include "run/engine/analysis/analysis.hpp"
 
 #include <cstring>
 #include <string_view>
 
 #include "common/fpenv.hpp"
-#include "run/analysis/bonds.hpp"
-#include "run/analysis/mask.hpp"
+#include "run/engine/analysis/bonds.hpp"
+#include "run/engine/analysis/mask.hpp"
 #include "run/engine/lines.hpp"
 #include "run/engine/state.hpp"
 #include "run/engine/traced_matvec.hpp"
-#include "run/report/report_fields.hpp"
+#include "run/engine/report/report_fields.hpp"
 
 namespace orbset {
 
