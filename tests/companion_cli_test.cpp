@@ -4,9 +4,9 @@
 // across the programs, read from their own --help texts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +138,22 @@ orbset::test::outcome run(const orbset::test::workdir& w, const companion& c, co
   return orbset::test::run_program(cmd);
 }
 
+// "NAME X.Y.Z" and a line end: the version line of a program.
+bool is_version_line(const std::string& out, const std::string& name) {
+  if (out.compare(0, name.size() + 1, name + " ") != 0 || out.back() != '\n') return false;
+  int parts = 0;
+  std::size_t i = name.size() + 1;
+  while (true) {
+    const std::size_t start = i;
+    while (i < out.size() && std::isdigit(static_cast<unsigned char>(out[i]))) ++i;
+    if (i == start || i == out.size()) return false;
+    ++parts;
+    if (out[i] == '\n') return parts == 3 && i + 1 == out.size();
+    if (out[i] != '.') return false;
+    ++i;
+  }
+}
+
 TEST(CompanionCommandLines, HelpVersionAndUsageErrorsAlike) {
   orbset::test::workdir w;
   for (const companion& c : companions) {
@@ -154,7 +170,7 @@ TEST(CompanionCommandLines, HelpVersionAndUsageErrorsAlike) {
     const auto version = run(w, c, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(std::regex_match(version.out, std::regex(name + " [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(is_version_line(version.out, name)) << version.out;
     const auto v = run(w, c, {"-V"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, version.out);
@@ -187,20 +203,32 @@ struct listed {
   std::set<std::string> longs;
 };
 
+// The long name that begins text at i ("--name"), or "" when there is none.
+std::string long_name_at(const std::string& text, std::size_t i) {
+  if (text.compare(i, 2, "--") != 0) return "";
+  std::size_t end = i + 2;
+  while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+  return end > i + 2 ? text.substr(i + 2, end - i - 2) : "";
+}
+
 listed options_in_help(const std::string& help) {
   listed l;
-  const std::regex with_letter(R"(^ {2}-([A-Za-z]), --([a-z-]+))"), long_only(R"(^ {6}--([a-z-]+))");
   std::size_t at = 0;
   while (at < help.size()) {
     const std::size_t end = help.find('\n', at);
     const std::string line = help.substr(at, end - at);
     at = end == std::string::npos ? help.size() : end + 1;
-    std::smatch m;
-    if (std::regex_search(line, m, with_letter)) {
-      l.letters[m[1].str()[0]] = m[2];
-      l.longs.insert(m[2]);
-    } else if (std::regex_search(line, m, long_only)) {
-      l.longs.insert(m[1]);
+    // "  -x, --name..." or "      --name...".
+    if (line.size() > 6 && line.compare(0, 3, "  -") == 0 && std::isalpha(static_cast<unsigned char>(line[3])) &&
+        line.compare(4, 2, ", ") == 0) {
+      const std::string name = long_name_at(line, 6);
+      if (!name.empty()) {
+        l.letters[line[3]] = name;
+        l.longs.insert(name);
+      }
+    } else if (line.compare(0, 6, "      ") == 0) {
+      const std::string name = long_name_at(line, 6);
+      if (!name.empty()) l.longs.insert(name);
     }
   }
   return l;

@@ -4,6 +4,15 @@
 // the levels, no charge printed that is zero, two-electron centres told
 // from one-electron ones, names that sort in block order past 999, and a
 // large system's window of levels with the density of all of them.
+
+// GCC 12 warns, wrongly, that std::regex's compiler moves a std::function
+// it has not initialised (-Wmaybe-uninitialized inside <bits/std_function.h>)
+// once the sanitizers' instrumentation changes the inlining; the warning
+// is about the library's code, never this file's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
