@@ -1,7 +1,7 @@
 orbset_test(eigen_test ${CMAKE_CURRENT_LIST_DIR}/eigen_test.cpp)
 orbset_test(matvec_test ${CMAKE_CURRENT_LIST_DIR}/matvec_test.cpp)
 orbset_test(turn_test ${CMAKE_CURRENT_LIST_DIR}/turn_test.cpp)
-orbset_test(spectrum_test ${CMAKE_CURRENT_LIST_DIR}/spectrum_test.cpp)
+orbset_test(chosen_levels_test ${CMAKE_CURRENT_LIST_DIR}/chosen_levels_test.cpp)
 # The fast forms against the plain ones: the portable build has none.
 if(NOT ORBSET_PORTABLE)
   orbset_test(angle_test ${CMAKE_CURRENT_LIST_DIR}/angle_test.cpp)

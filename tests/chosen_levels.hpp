@@ -1,4 +1,4 @@
-// Symmetric matrices with a spectrum chosen in advance, for the solver
+// Symmetric matrices with eigenvalues chosen in advance, for the solver
 // tests: M = Q diag(values) Q^T with Q a random orthogonal matrix, all in
 // double precision and sharing nothing with the program's solver. The
 // chosen values and the columns of Q are the exact eigenpairs of M (to the
@@ -13,7 +13,7 @@
 
 namespace orbset::test {
 
-struct chosen_spectrum {
+struct chosen_levels {
   int n = 0;
   std::vector<double> values;  // as chosen, in the order of the columns of q
   std::vector<double> q;       // n x n row-major, orthogonal; column k goes with values[k]
@@ -66,8 +66,8 @@ inline std::vector<double> random_orthogonal(int n, std::mt19937_64& gen) {
 }
 
 // The matrix with these eigenvalues and random orthonormal eigenvectors.
-inline chosen_spectrum with_spectrum(const std::vector<double>& values, std::mt19937_64& gen) {
-  chosen_spectrum c;
+inline chosen_levels with_levels(const std::vector<double>& values, std::mt19937_64& gen) {
+  chosen_levels c;
   c.n = static_cast<int>(values.size());
   c.values = values;
   c.q = random_orthogonal(c.n, gen);
@@ -82,13 +82,13 @@ inline chosen_spectrum with_spectrum(const std::vector<double>& values, std::mt1
   return c;
 }
 
-// A spectrum of levels, each a value and how many times it occurs (its
+// A list of eigenvalues made of levels, each a value and how many times it occurs (its
 // degeneracy), scaled by scale.
 struct level {
   double value;
   int times;
 };
-inline std::vector<double> spectrum(std::initializer_list<level> levels, double scale = 1.0) {
+inline std::vector<double> level_values(std::initializer_list<level> levels, double scale = 1.0) {
   std::vector<double> v;
   for (const level& l : levels)
     for (int t = 0; t < l.times; ++t) v.push_back(l.value * scale);

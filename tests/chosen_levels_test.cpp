@@ -1,5 +1,5 @@
-// The exact solver on matrices whose spectrum was chosen in advance
-// (chosen_spectrum.hpp): random orthogonal eigenvectors around chosen
+// The exact solver on matrices whose eigenvalues were chosen in advance
+// (chosen_levels.hpp): random orthogonal eigenvectors around chosen
 // eigenvalues, with degenerate levels, zero levels, near-degenerate pairs
 // and magnitudes from 1e-3 to 1e3. Eigenvalues are held to the chosen ones,
 // eigenvectors to the chosen ones level by level: a degenerate (or nearly
@@ -22,7 +22,7 @@
 // - The Davis-Kahan sin-theta theorem bounds the angle between a level's
 //   computed eigenvectors and its chosen span by ||E||_2 / gap, gap being
 //   the distance of the level's chosen values from the rest of the
-//   spectrum less the eigenvalue error (so that computed values stay on
+//   eigenvalues less the eigenvalue error (so that computed values stay on
 //   their side); the solver's vectors carry a further 8 u sqrt(R) from the
 //   rotations gathered into them, and the projections worked out here in
 //   double precision 1e-14 at most.
@@ -34,16 +34,16 @@
 #include <string>
 #include <vector>
 
-#include "chosen_spectrum.hpp"
+#include "chosen_levels.hpp"
 #include "fp_test.hpp"
 #include "kernels/eigen.hpp"
 
 namespace orbset {
 namespace {
 
-using test::chosen_spectrum;
+using test::chosen_levels;
 using test::level;
-using test::spectrum;
+using test::level_values;
 
 constexpr double u = 0x1p-24;
 
@@ -56,7 +56,7 @@ struct solved {
   double input_error = 0;      // ||E_in||_F: M rounded to 32 bits
 };
 
-solved solve_chosen(const chosen_spectrum& c, eigen_fn solve) {
+solved solve_chosen(const chosen_levels& c, eigen_fn solve) {
   const int n = c.n;
   vec400 a, r;
   solved s;
@@ -75,28 +75,28 @@ solved solve_chosen(const chosen_spectrum& c, eigen_fn solve) {
   return s;
 }
 
-struct spectrum_case {
+struct levels_case {
   const char* name;
   std::vector<double> values;
 };
 
-std::vector<spectrum_case> cases() {
+std::vector<levels_case> cases() {
   return {
-      {"twenty distinct levels", spectrum({{-1.9, 1}, {-1.7, 1}, {-1.5, 1}, {-1.3, 1}, {-1.1, 1},
+      {"twenty distinct levels", level_values({{-1.9, 1}, {-1.7, 1}, {-1.5, 1}, {-1.3, 1}, {-1.1, 1},
                                            {-0.9, 1}, {-0.7, 1}, {-0.5, 1}, {-0.3, 1}, {-0.1, 1},
                                            {0.1, 1}, {0.3, 1}, {0.5, 1}, {0.7, 1}, {0.9, 1},
                                            {1.1, 1}, {1.3, 1}, {1.5, 1}, {1.7, 1}, {1.9, 1}})},
       // Benzene's levels: 2, 1 twice, -1 twice, -2.
-      {"benzene's spectrum", spectrum({{2, 1}, {1, 2}, {-1, 2}, {-2, 1}})},
-      {"pairs and a triple", spectrum({{2.5, 2}, {1, 3}, {0, 2}, {-0.75, 2}, {-2, 3}})},
-      {"one level ten times", spectrum({{1.5, 10}, {-1, 5}, {0.25, 5}})},
-      {"zero levels (nonbonding)", spectrum({{0, 6}, {1.4, 2}, {-1.4, 2}, {2.2, 1}, {-2.2, 1}})},
-      {"a near-degenerate pair", spectrum({{1, 1}, {1 + 1e-9, 1}, {-0.5, 3}, {2, 1}})},
-      {"small magnitudes", spectrum({{2, 2}, {1, 3}, {-1, 3}, {-3, 4}}, 1e-3)},
-      {"large magnitudes", spectrum({{2, 2}, {1, 3}, {-1, 3}, {-3, 4}}, 1e3)},
-      {"levels spread over six decades", spectrum({{1e3, 1}, {10, 2}, {0.1, 3}, {1e-3, 2}, {-1, 2}, {-1e2, 1}})},
-      {"one centre", spectrum({{-0.7, 1}})},
-      {"two centres, degenerate", spectrum({{0.3, 2}})},
+      {"benzene's levels", level_values({{2, 1}, {1, 2}, {-1, 2}, {-2, 1}})},
+      {"pairs and a triple", level_values({{2.5, 2}, {1, 3}, {0, 2}, {-0.75, 2}, {-2, 3}})},
+      {"one level ten times", level_values({{1.5, 10}, {-1, 5}, {0.25, 5}})},
+      {"zero levels (nonbonding)", level_values({{0, 6}, {1.4, 2}, {-1.4, 2}, {2.2, 1}, {-2.2, 1}})},
+      {"a near-degenerate pair", level_values({{1, 1}, {1 + 1e-9, 1}, {-0.5, 3}, {2, 1}})},
+      {"small magnitudes", level_values({{2, 2}, {1, 3}, {-1, 3}, {-3, 4}}, 1e-3)},
+      {"large magnitudes", level_values({{2, 2}, {1, 3}, {-1, 3}, {-3, 4}}, 1e3)},
+      {"levels spread over six decades", level_values({{1e3, 1}, {10, 2}, {0.1, 3}, {1e-3, 2}, {-1, 2}, {-1e2, 1}})},
+      {"one centre", level_values({{-0.7, 1}})},
+      {"two centres, degenerate", level_values({{0.3, 2}})},
   };
 }
 
@@ -112,17 +112,17 @@ std::vector<std::vector<int>> levels_of(const std::vector<double>& desc, double 
   return groups;
 }
 
-using ChosenSpectrum = fp_test;
+using ChosenLevels = fp_test;
 
-TEST_F(ChosenSpectrum, EigenvaluesAndEigenspacesWithinTheirBounds) {
+TEST_F(ChosenLevels, EigenvaluesAndEigenspacesWithinTheirBounds) {
   const struct {
     const char* name;
     eigen_fn solve;
   } forms[] = {{"plain", eigen_plain}, {"run's", eigen}};
   std::mt19937_64 gen(2312);
-  for (const spectrum_case& sc : cases())
+  for (const levels_case& sc : cases())
     for (int trial = 0; trial < 4; ++trial) {
-      const chosen_spectrum c = test::with_spectrum(sc.values, gen);
+      const chosen_levels c = test::with_levels(sc.values, gen);
       const int n = c.n;
       std::vector<int> by_value(static_cast<std::size_t>(n));
       for (int k = 0; k < n; ++k) by_value[static_cast<std::size_t>(k)] = k;
