@@ -3,6 +3,7 @@
 // filling, the best of ROUNDS calls. With --write FILE it also writes the
 // matrix as 1,056 × 1,056 doubles, row by row, for numpy to solve the same
 // one (bench/general.sh).
+#include "flake.hpp"
 #include "orbset/general.hpp"
 
 #include <algorithm>
@@ -22,17 +23,9 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[a]);
     }
   }
-  const int rows = 32, cols = 33, n = rows * cols;
-  std::vector<double> h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
-  auto bond = [&](int i, int j) {
-    h[static_cast<std::size_t>(i * n + j)] = h[static_cast<std::size_t>(j * n + i)] = 1.0;
-  };
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      const int c = i * cols + j;
-      if (j + 1 < cols) bond(c, c + 1);
-      if (i + 1 < rows && (i + j) % 2 == 0) bond(c, c + cols);
-    }
+  const orbset::bench::flake flake = orbset::bench::make_flake();
+  const int n = flake.n;
+  const std::vector<double>& h = flake.h;
   if (write) {
     std::FILE* f = std::fopen(write, "wb");
     if (!f || std::fwrite(h.data(), sizeof(double), h.size(), f) != h.size() || std::fclose(f) != 0) {

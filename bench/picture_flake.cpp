@@ -5,12 +5,12 @@
 // best of ROUNDS of each, taken in turn in one run; then the ratio.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "derive_general.hpp"
+#include "flake.hpp"
 #include "orbset/general.hpp"
 #include "picture.hpp"
 #include "svg.hpp"
@@ -18,26 +18,20 @@
 int main(int argc, char** argv) {
   using namespace orbset::exporter;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const int rows = 32, cols = 33, n = rows * cols;
-  std::vector<double> h(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+  const orbset::bench::flake f = orbset::bench::make_flake();
+  const int n = f.n;
+  const std::vector<double>& h = f.h;
   map_record map;
   map.name = "flake";
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      const int c = i * cols + j;
-      auto bond = [&](int a, int b) {
-        h[static_cast<std::size_t>(a * n + b)] = h[static_cast<std::size_t>(b * n + a)] = 1.0;
-      };
-      if (j + 1 < cols) bond(c, c + 1);
-      if (i + 1 < rows && (i + j) % 2 == 0) bond(c, c + cols);
-      map_centre m;
-      m.element = "C";
-      m.electrons = 1;
-      m.reference = 1;
-      m.x = j * std::sqrt(3.0) / 2;
-      m.y = -1.5 * i - ((i + j) % 2 == 0 ? 0.5 : 0.0);
-      map.centres.push_back(m);
-    }
+  for (int c = 0; c < n; ++c) {
+    map_centre m;
+    m.element = "C";
+    m.electrons = 1;
+    m.reference = 1;
+    m.x = f.x[static_cast<std::size_t>(c)];
+    m.y = f.y[static_cast<std::size_t>(c)];
+    map.centres.push_back(m);
+  }
   using clock = std::chrono::steady_clock;
   double solve_best = 1e30, draw_best = 1e30;
   std::size_t bytes = 0;
