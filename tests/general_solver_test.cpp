@@ -3,6 +3,7 @@
 // 1,056 centres, and textbook bond orders.
 #include "orbset/general.hpp"
 
+#include "chosen_levels.hpp"
 #include "jacobi_reference.hpp"
 
 #include <Eigen/Dense>
@@ -336,8 +337,76 @@ TEST(general, flake_of_1056_centres_against_an_independent_solver) {
   EXPECT_LT(worst, 1e-9);
   // 32 × 32 along the rows; between rows, 17 and 16 in turn, 16 × 17 + 15 × 16.
   EXPECT_EQ(r.bonds.size(), 1536u);
-  // The levels nearest zero, where B v / σ would have lost its digits.
-  expect_orbitals(s, r, {s.n / 2 - 2, s.n / 2 - 1, s.n / 2, s.n / 2 + 1});
+  // Every orbital, those nearest zero (where B v / σ would have lost its
+  // digits) among them: H c = E c and orthonormal, checked as matrices.
+  Eigen::MatrixXd c(s.n, s.n);  // column k: orbital k + 1
+  for (int k = 0; k < s.n; ++k)
+    for (int i = 0; i < s.n; ++i) c(i, k) = r.coefficient(k, i);
+  const Eigen::VectorXd energies = Eigen::Map<const Eigen::VectorXd>(r.energies.data(), s.n);
+  EXPECT_LT((m * c + c * energies.asDiagonal()).cwiseAbs().maxCoeff(), 1e-9);
+  EXPECT_LT((c.transpose() * c - Eigen::MatrixXd::Identity(s.n, s.n)).cwiseAbs().maxCoeff(), 1e-10);
+}
+
+// Alternant systems whose coupling block B = U diag(σ) Vᵀ has singular
+// values chosen in advance (U, V random orthogonal): tight pairs straddling
+// the point below which the solver works a level out again from B itself,
+// tiny and zero σ, a degenerate tiny pair, unequal sets with the larger
+// set's own non-bonding levels, and the whole scaled down a thousandfold.
+TEST(general, chosen_singular_values_every_orbital) {
+  struct row {
+    const char* name;
+    int a;                      // the larger set; the smaller holds sigma.size()
+    std::vector<double> sigma;  // as chosen
+    double scale;
+  };
+  const std::vector<row> rows = {
+      {"square", 12, {2.5, 1.7, 1.1, 0.6, 0.3, 0.025000001, 0.024999999, 3e-3, 1e-6, 1e-6, 0, 0}, 1.0},
+      {"unequal sets", 17, {2.5, 1.7, 1.1, 0.6, 0.3, 0.025000001, 0.024999999, 3e-3, 1e-6, 1e-6, 0, 0}, 1.0},
+      {"scaled down", 15, {2.0, 2.0, 0.9, 0.02, 0.02, 4e-5, 0}, 1e-3},
+      {"all near zero but one", 6, {1.0, 1e-3, 1e-4, 1e-8}, 1.0},
+  };
+  std::mt19937_64 gen(20270104);
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    const int a = c.a, b = static_cast<int>(c.sigma.size()), n = a + b;
+    const std::vector<double> u = orbset::test::random_orthogonal(a, gen), v = orbset::test::random_orthogonal(b, gen);
+    // The smaller set on every other centre from the second, the rest on
+    // the larger set.
+    std::vector<int> big, small;
+    for (int i = 0; i < n; ++i) (i % 2 == 1 && static_cast<int>(small.size()) < b ? small : big).push_back(i);
+    system s = empty(n);
+    for (int i = 0; i < a; ++i)
+      for (int j = 0; j < b; ++j) {
+        double x = 0;
+        for (int t = 0; t < b; ++t)
+          x += u[static_cast<std::size_t>(i * a + t)] * c.scale * c.sigma[static_cast<std::size_t>(t)] *
+               v[static_cast<std::size_t>(j * b + t)];
+        s.bond(big[static_cast<std::size_t>(i)], small[static_cast<std::size_t>(j)], x);
+      }
+    std::vector<double> eigenvalues(static_cast<std::size_t>(a - b), 0.0);
+    for (const double x : c.sigma) {
+      eigenvalues.push_back(c.scale * x);
+      eigenvalues.push_back(-c.scale * x);
+    }
+    const general_result r = orbset::solve_general(s.h, n, n);
+    ASSERT_EQ(r.routes, std::vector<general_route>{A});
+    expect_levels(r, eigenvalues, 1e-14 * c.scale);
+    double residual = 0, overlap = 0;
+    for (int k = 0; k < n; ++k) {
+      for (int i = 0; i < n; ++i) {
+        double hc = 0;
+        for (int j = 0; j < n; ++j) hc += s.at(i, j) * r.coefficient(k, j);
+        residual = std::max(residual, std::fabs(hc + r.energies[static_cast<std::size_t>(k)] * r.coefficient(k, i)));
+      }
+      for (int l = 0; l <= k; ++l) {
+        double dot = 0;
+        for (int i = 0; i < n; ++i) dot += r.coefficient(k, i) * r.coefficient(l, i);
+        overlap = std::max(overlap, std::fabs(dot - (k == l ? 1.0 : 0.0)));
+      }
+    }
+    EXPECT_LT(residual, 1e-13 * c.scale);  // n ε |H| is about 2e-14
+    EXPECT_LT(overlap, 1e-13);
+  }
 }
 
 TEST(general, bad_arguments_are_refused) {

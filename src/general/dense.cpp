@@ -3,28 +3,23 @@
 #include <lapacke.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace orbset::general {
 
-matrix part_matrix(const matrix& h, const part& p) {
-  matrix a;
-  a.n = static_cast<int>(p.centres.size());
-  const auto m = static_cast<std::size_t>(a.n);
-  a.a.resize(m * m);
-  for (std::size_t j = 0; j < m; ++j)
-    for (std::size_t i = 0; i < m; ++i) a.a[j * m + i] = h(p.centres[i], p.centres[j]);
-  return a;
-}
-
-eigenpairs dense_eigenpairs(matrix a) {
+eigenpairs dense_eigenpairs(const matrix& h, const part& p) {
   eigenpairs e;
-  e.m = a.n;
-  e.values.resize(static_cast<std::size_t>(a.n));
+  e.m = static_cast<int>(p.centres.size());
+  const auto m = static_cast<std::size_t>(e.m);
+  e.values.resize(m);
+  e.vectors.resize(m * m);
+  // The lower triangle, column by column, is all dsyevd reads.
+  for (std::size_t j = 0; j < m; ++j)
+    for (std::size_t i = j; i < m; ++i) e.vectors[j * m + i] = h(p.centres[i], p.centres[j]);
   // dsyevd rather than dsyevr: every orbital is wanted, and divide and
-  // conquer is the faster of the two for all of them (bench/general.md).
-  const lapack_int info = LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', a.n, a.a.data(), a.n, e.values.data());
+  // conquer is the faster of the two for all of them.
+  const lapack_int info = LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', e.m, e.vectors.data(), e.m, e.values.data());
   if (info != 0) throw std::runtime_error("the dense eigensolver did not converge (dsyevd info " + std::to_string(info) + ")");
-  e.vectors = std::move(a.a);
   return e;
 }
 

@@ -15,14 +15,13 @@ struct eigenpairs {
   std::vector<double> vectors;
 };
 
-// The part's own matrix, its centres in order.
-matrix part_matrix(const matrix& h, const part& p);
+// LAPACK's divide-and-conquer symmetric eigensolver (dsyevd) on the part's
+// own matrix.
+eigenpairs dense_eigenpairs(const matrix& h, const part& p);
 
-// LAPACK's divide-and-conquer symmetric eigensolver (dsyevd) on the part.
-eigenpairs dense_eigenpairs(matrix a);
-
-// The pairing theorem on an alternant part: the singular value
-// decomposition of its half-order block B.
+// The pairing theorem on an alternant part: the singular triplets of its
+// coupling block B, from the eigenpairs of BᵀB at the smaller set's order,
+// with the levels near zero worked out again from B itself.
 eigenpairs alternant_eigenpairs(const matrix& h, const part& p);
 
 }  // namespace orbset::general

@@ -16,20 +16,30 @@ namespace {
 // report.
 constexpr double bonded = 1.0E-4;
 
-general::matrix full_matrix(std::span<const double> h, int n) {
-  general::matrix m;
-  m.n = n;
-  const auto un = static_cast<std::size_t>(n);
-  m.a.resize(un * un);
-  for (std::size_t i = 0; i < un; ++i)
+// Who couples with whom, read off the lower triangle in one pass, which
+// also refuses a value that is not finite.
+general::couplings couplings_of(const general::matrix& h) {
+  const auto un = static_cast<std::size_t>(h.n);
+  general::couplings c;
+  c.neighbours.resize(un);
+  c.on_diagonal.assign(un, 0);
+  for (std::size_t i = 0; i < un; ++i) {
+    const double* row = h.a + i * un;
     for (std::size_t j = 0; j <= i; ++j) {
-      const double v = h[i * un + j];
+      const double v = row[j];
       if (!std::isfinite(v))
         throw std::invalid_argument("the matrix element (" + std::to_string(i + 1) + ", " + std::to_string(j + 1) +
                                     ") is not a finite number");
-      m.a[j * un + i] = m.a[i * un + j] = v;
+      if (v == 0) continue;
+      if (j == i) {
+        c.on_diagonal[i] = 1;
+      } else {
+        c.neighbours[i].push_back(static_cast<int>(j));
+        c.neighbours[j].push_back(static_cast<int>(i));
+      }
     }
-  return m;
+  }
+  return c;
 }
 
 }  // namespace
@@ -42,7 +52,8 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
                                 " elements, not " + std::to_string(h.size()));
   if (ne < 0 || ne > 2 * n)
     throw std::invalid_argument(std::to_string(ne) + " electrons do not fit " + std::to_string(n) + " orbitals");
-  const general::matrix m = full_matrix(h, n);
+  const general::matrix m{n, h.data()};
+  const general::couplings couples = couplings_of(m);
 
   general_result r;
   r.n = n;
@@ -50,7 +61,7 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
 
   // Each part's eigenpairs, then one list of (part, column) in increasing
   // energy: decreasing eigenvalue, ties kept in part order.
-  const std::vector<general::part> parts = general::connected_parts(m);
+  const std::vector<general::part> parts = general::connected_parts(couples);
   std::vector<general::eigenpairs> solved(parts.size());
   struct level {
     double energy;
@@ -63,7 +74,7 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
       solved[p] = general::alternant_eigenpairs(m, parts[p]);
       r.routes.push_back(general_route::alternant);
     } else {
-      solved[p] = general::dense_eigenpairs(general::part_matrix(m, parts[p]));
+      solved[p] = general::dense_eigenpairs(m, parts[p]);
       r.routes.push_back(general_route::dense);
     }
     for (std::size_t c = solved[p].values.size(); c-- > 0;) levels.push_back({-solved[p].values[c], p, c});
@@ -93,20 +104,21 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
     r.occupation[k] = std::clamp(left, 0, 2);
     r.total_energy += r.occupation[k] * r.energies[k];
   }
+  // Populations and bond orders as sums over the occupied orbitals in
+  // order, each orbital's row read once.
   const std::size_t occupied = static_cast<std::size_t>((ne + 1) / 2);
-  auto order = [&](std::size_t i, std::size_t j) {
-    double sum = 0;
-    for (std::size_t k = 0; k < occupied; ++k) sum += r.occupation[k] * r.coefficients[k * un + i] * r.coefficients[k * un + j];
-    return sum;
-  };
-  r.populations.resize(un);
-  for (std::size_t i = 0; i < un; ++i) {
-    r.populations[i] = order(i, i);
-    r.electron_sum += r.populations[i];
-    for (std::size_t j = i + 1; j < un; ++j)
-      if (std::fabs(m(static_cast<int>(i), static_cast<int>(j))) > bonded)
-        r.bonds.push_back({static_cast<int>(i), static_cast<int>(j), order(i, j)});
+  for (std::size_t i = 0; i < un; ++i)
+    for (const int j : couples.neighbours[i])
+      if (static_cast<std::size_t>(j) > i && std::fabs(m(j, static_cast<int>(i))) > bonded)
+        r.bonds.push_back({static_cast<int>(i), j, 0.0});
+  r.populations.assign(un, 0.0);
+  for (std::size_t k = 0; k < occupied; ++k) {
+    const double occ = r.occupation[k];
+    const double* c = r.coefficients.data() + k * un;
+    for (std::size_t i = 0; i < un; ++i) r.populations[i] += occ * c[i] * c[i];
+    for (auto& b : r.bonds) b.order += occ * c[b.i] * c[b.j];
   }
+  for (std::size_t i = 0; i < un; ++i) r.electron_sum += r.populations[i];
   return r;
 }
 

@@ -4,31 +4,31 @@
 
 namespace orbset::general {
 
-std::vector<part> connected_parts(const matrix& h) {
-  const int n = h.n;
-  std::vector<int> seen(static_cast<std::size_t>(n), -1);
+std::vector<part> connected_parts(const couplings& c) {
+  const auto n = c.neighbours.size();
+  std::vector<int> seen(n, -1);
   std::vector<part> parts;
   std::vector<int> queue;
-  queue.reserve(static_cast<std::size_t>(n));
-  std::vector<unsigned char> colour(static_cast<std::size_t>(n), 0);
-  for (int first = 0; first < n; ++first) {
-    if (seen[static_cast<std::size_t>(first)] >= 0) continue;
+  queue.reserve(n);
+  std::vector<unsigned char> colour(n, 0);
+  for (std::size_t first = 0; first < n; ++first) {
+    if (seen[first] >= 0) continue;
     // A breadth-first walk that colours as it goes: an edge inside one
     // colour, or a non-zero diagonal, makes the part non-alternant.
     const int id = static_cast<int>(parts.size());
     bool alternant = true;
-    queue.assign(1, first);
-    seen[static_cast<std::size_t>(first)] = id;
+    queue.assign(1, static_cast<int>(first));
+    seen[first] = id;
     for (std::size_t head = 0; head < queue.size(); ++head) {
-      const int i = queue[head];
-      if (h(i, i) != 0) alternant = false;
-      for (int j = 0; j < n; ++j) {
-        if (j == i || h(i, j) == 0) continue;
-        if (seen[static_cast<std::size_t>(j)] < 0) {
-          seen[static_cast<std::size_t>(j)] = id;
-          colour[static_cast<std::size_t>(j)] = static_cast<unsigned char>(1 - colour[static_cast<std::size_t>(i)]);
-          queue.push_back(j);
-        } else if (colour[static_cast<std::size_t>(j)] == colour[static_cast<std::size_t>(i)]) {
+      const auto i = static_cast<std::size_t>(queue[head]);
+      if (c.on_diagonal[i]) alternant = false;
+      for (const int nj : c.neighbours[i]) {
+        const auto j = static_cast<std::size_t>(nj);
+        if (seen[j] < 0) {
+          seen[j] = id;
+          colour[j] = static_cast<unsigned char>(1 - colour[i]);
+          queue.push_back(nj);
+        } else if (colour[j] == colour[i]) {
           alternant = false;
         }
       }
@@ -39,7 +39,7 @@ std::vector<part> connected_parts(const matrix& h) {
     p.alternant = alternant;
     if (alternant) {
       p.side.reserve(p.centres.size());
-      for (int c : p.centres) p.side.push_back(colour[static_cast<std::size_t>(c)]);
+      for (int k : p.centres) p.side.push_back(colour[static_cast<std::size_t>(k)]);
     }
     parts.push_back(std::move(p));
   }
