@@ -16,6 +16,7 @@
 #include "csv.hpp"
 #include "json.hpp"
 #include "map.hpp"
+#include "rows.hpp"
 #include "svg.hpp"
 
 namespace {
@@ -72,6 +73,53 @@ TEST(ExportFormat, TextsStayValidJsonAndNonFiniteRealsBecomeNull) {
   EXPECT_EQ(back["title"], "A \"QUOTED\" \\ TITLE\twith\x01" "control and \xEF\xBF\xBD Latin-1");
   EXPECT_TRUE(back["nan"].is_null());
   EXPECT_TRUE(back["inf"].is_null());
+}
+
+TEST(ExportFormat, LargeMatricesRenderedAsTheRecordWriterWritesThem) {
+  // The rows of a matrix rendered on several threads give the line the
+  // record writer gives the same matrix held as record arrays, whatever
+  // the number of threads and wherever the rows split; so does a row
+  // source that fills each row itself.
+  const struct {
+    std::size_t rows, cols;
+  } shapes[] = {{0, 0}, {1, 1}, {3, 5}, {7, 1}, {300, 301}};  // the last above the parallel threshold
+  for (const auto& shape : shapes) {
+    std::vector<double> x(shape.rows * shape.cols);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      const double v = std::sin(0.37 * static_cast<double>(k)) / static_cast<double>(1 + k % 7);
+      x[k] = k % 11 == 3 ? -0.0 : k % 13 == 5 ? 0.0 : v;
+    }
+    if (x.size() > 20) {
+      x[17] = std::nan("");
+      x[19] = 1e-40;  // a subnormal float
+    }
+    record plain = record::array();
+    for (std::size_t i = 0; i < shape.rows; ++i) {
+      record row = record::array();
+      for (std::size_t j = 0; j < shape.cols; ++j) row.push_back(x[i * shape.cols + j]);
+      plain.push_back(row);
+    }
+    const std::string want = dump_line(record::object({{"m", plain}}));
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.cols) + " on " + std::to_string(threads));
+      EXPECT_EQ(dump_line(record::object({{"m", matrix_rows(x.data(), shape.rows, shape.cols, threads)}})), want);
+      const record filled = matrix_rows(
+          shape.rows, shape.cols,
+          [&](std::size_t i, double* row) {
+            for (std::size_t j = 0; j < shape.cols; ++j) row[j] = x[i * shape.cols + j];
+          },
+          threads);
+      // Written in pieces, the large text straight to the sink.
+      std::string pieces;
+      int calls = 0;
+      write_line(record::object({{"m", filled}}), [&](std::string_view s) {
+        pieces += s;
+        ++calls;
+      });
+      EXPECT_EQ(pieces, want + "\n");
+      EXPECT_EQ(calls, shape.rows * shape.cols > 1000 ? 3 : 1);
+    }
+  }
 }
 
 TEST(ExportFormat, MapReadTolerantly) {

@@ -1,6 +1,7 @@
 #include "json.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <algorithm>
 #include <iterator>
@@ -75,7 +76,9 @@ record centres_of(const map_record& m) {
   return a;
 }
 
-void write(std::string& out, const record& v) {
+// Writes into out; with put, a large raw value goes to put straight,
+// after what out holds so far, instead of being copied into out.
+void write(std::string& out, const record& v, const line_sink* put) {
   switch (v.type()) {
     case record::value_t::object: {
       out += '{';
@@ -85,7 +88,7 @@ void write(std::string& out, const record& v) {
         first = false;
         out += record(it.key()).dump(-1, ' ', false, record::error_handler_t::replace);
         out += ':';
-        write(out, it.value());
+        write(out, it.value(), put);
       }
       out += '}';
       break;
@@ -96,7 +99,7 @@ void write(std::string& out, const record& v) {
       for (const auto& e : v) {
         if (!first) out += ',';
         first = false;
-        write(out, e);
+        write(out, e, put);
       }
       out += ']';
       break;
@@ -107,6 +110,18 @@ void write(std::string& out, const record& v) {
         append_shortest(out, static_cast<float>(d));
       } else {
         out += "null";
+      }
+      break;
+    }
+    case record::value_t::binary: {
+      const auto& text = v.get_binary();
+      const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+      if (put && view.size() >= 4096) {
+        (*put)(out);
+        out.clear();
+        (*put)(view);
+      } else {
+        out.append(view);
       }
       break;
     }
@@ -139,19 +154,27 @@ record flag_names(unsigned flags) {
   return a;
 }
 
-void append_shortest(std::string& out, float x) {
+char* append_shortest(char* out, float x) {
   // "-0" is the shortest text of negative zero, but JSON readers (Python's,
   // nlohmann's) take it for the integer 0 and drop the sign that the report
   // shows as -0.0000; "-0.0" keeps it.
   if (x == 0 && std::signbit(x)) {
-    out += "-0.0";
-    return;
+    std::memcpy(out, "-0.0", 4);
+    return out + 4;
   }
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-  (void)ec;  // 32 characters hold every float
-  out.append(buf, end);
+  // The longest shortest text of a float, "-1.17549435e-38", has 15
+  // characters.
+  auto [end, ec] = std::to_chars(out, out + 16, x);
+  (void)ec;
+  return end;
 }
+
+void append_shortest(std::string& out, float x) {
+  char buf[16];
+  out.append(buf, append_shortest(buf, x));
+}
+
+record raw_json(std::vector<std::uint8_t> text) { return record::binary(std::move(text)); }
 
 std::string shortest(float x) {
   std::string s;
@@ -236,8 +259,15 @@ record error_record(int block, const std::string& where, const std::string& why,
 
 std::string dump_line(const record& r) {
   std::string out;
-  write(out, r);
+  write(out, r, nullptr);
   return out;
+}
+
+void write_line(const record& r, const line_sink& put) {
+  std::string out;
+  write(out, r, &put);
+  out += '\n';
+  put(out);
 }
 
 }  // namespace orbset::exporter

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <string>
+#include <vector>
 
 #include "derive.hpp"
 #include "map.hpp"
@@ -41,6 +45,11 @@ record error_record(int block, const std::string& where, const std::string& why,
 // JSON cannot hold, is written as null.
 std::string dump_line(const record& r);
 
+// The same line and its newline handed to put in pieces, the rows of a
+// large matrix straight from the record, so that they are never copied.
+using line_sink = std::function<void(std::string_view)>;
+void write_line(const record& r, const line_sink& put);
+
 // How a block ended, as a record says it: "normal", "refused", "trap".
 const char* end_name(block_end e);
 // The names of the sticky flags set in flags, in bit order.
@@ -52,6 +61,14 @@ std::string shortest(float x);
 // The same text appended to out: the writer's form, without a string per
 // number.
 void append_shortest(std::string& out, float x);
+
+// The same text written at out, which has room for 16 characters; returns
+// the end of the text.
+char* append_shortest(char* out, float x);
+
+// A value dump_line writes as it stands: JSON text rendered elsewhere (the
+// rows of a large matrix, see rows.hpp), held as the record's binary value.
+record raw_json(std::vector<std::uint8_t> text);
 
 // A title as a record shows it: the deck's text without the blanks that pad
 // the card.

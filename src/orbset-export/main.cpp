@@ -50,7 +50,9 @@ int run_structures(const options& o) {
   std::function<void(const picture&)> draw;
   if (pictures) draw = [&](const picture& p) { pictures->write(p.block, p.title, draw_picture(p)); };
   const structure_counts counts = export_structures(
-      o.structure, [&](const record& r) { if (json) json->write(dump_line(r) + "\n"); }, draw);
+      o.structure, [&](const record& r) {
+        if (json) write_line(r, [&](std::string_view text) { json->write(text); });
+      }, draw);
   if (pictures) pictures->finish();
   if (json) json->commit();
   return counts.skipped > 0 ? 1 : status_ok;

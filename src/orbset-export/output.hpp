@@ -21,7 +21,7 @@ class export_file {
   // file cannot be made.
   explicit export_file(const std::string& path);
   // A failed write is kept for commit() to report.
-  void write(const std::string& bytes) { out_.write(bytes); }
+  void write(std::string_view bytes) { out_.write(bytes); }
   // Flushes, closes and puts the file in place; throws output_error.
   void commit();
 

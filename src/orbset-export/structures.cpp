@@ -1,5 +1,6 @@
 #include "structures.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "orbset/deck.hpp"
 #include "orbset/general.hpp"
 #include "params.hpp"
+#include "rows.hpp"
 
 namespace orbset::exporter {
 
@@ -39,17 +41,6 @@ record reals(const double* x, std::size_t n) {
 
 record reals(const std::vector<double>& v) { return reals(v.data(), v.size()); }
 
-// An n × n matrix as n rows, built in place: the general solver's systems
-// run to thousands of centres, and a copy of each row would double the
-// record's cost.
-record rows(const double* x, std::size_t n) {
-  record a = record::array();
-  auto& v = a.get_ref<record::array_t&>();
-  v.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) v.push_back(reals(x + k * n, n));
-  return a;
-}
-
 record general_record(int block, const deck::typed_system& s, const map_record& m, picture* pic) {
   const general_result g = solve_general(s.matrix(), s.order(), s.b.electrons);
   const derived_general d = derive(g, m.references());
@@ -67,15 +58,21 @@ record general_record(int block, const deck::typed_system& s, const map_record& 
   o["occupations"] = g.occupation;
   o["occupations_averaged"] = d.occupation_spread;
   o["total_energy"] = g.total_energy;
-  o["coefficients"] = rows(g.coefficients.data(), un);
+  o["coefficients"] = matrix_rows(g.coefficients.data(), un, un);
   {
-    std::vector<double> orders(un * un, 0.0);
-    for (std::size_t i = 0; i < un; ++i) orders[i * un + i] = g.populations[i];
+    // The bond orders as a matrix: the populations on the diagonal, each
+    // bonded pair's order on both sides, zero elsewhere.
+    std::vector<std::vector<std::pair<std::size_t, double>>> bonded(un);
     for (const auto& b : g.bonds) {
       const auto i = static_cast<std::size_t>(b.i), j = static_cast<std::size_t>(b.j);
-      orders[i * un + j] = orders[j * un + i] = b.order;
+      bonded[i].emplace_back(j, b.order);
+      bonded[j].emplace_back(i, b.order);
     }
-    o["bond_orders"] = rows(orders.data(), un);
+    o["bond_orders"] = matrix_rows(un, un, [&](std::size_t i, double* row) {
+      std::fill(row, row + un, 0.0);
+      row[i] = g.populations[i];
+      for (const auto& [j, order] : bonded[i]) row[j] = order;
+    });
   }
   o["populations"] = reals(g.populations);
   o["electron_sum"] = g.electron_sum;
