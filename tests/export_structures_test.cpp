@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,56 @@ TEST(ExportStructures, SdFilesCompressedAndOnStandardInput) {
     EXPECT_EQ(g[i]["energies"], r[i]["energies"]);
     EXPECT_EQ(p[i]["energies"], r[i]["energies"]);
   }
+}
+
+// An SD record of a polyene of `atoms` carbons in a chain, double bonds
+// first, named `name` (empty: no name).
+std::string polyene_record(const std::string& name, int atoms) {
+  char line[128];
+  std::string sd = name + "\n  made by hand\n\n";
+  std::snprintf(line, sizeof line, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", atoms, atoms - 1);
+  sd += line;
+  for (int i = 0; i < atoms; ++i) {
+    std::snprintf(line, sizeof line, "%10.4f%10.4f    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n", 1.25 * i,
+                  i % 2 ? 0.7 : 0.0);
+    sd += line;
+  }
+  for (int i = 1; i < atoms; ++i) {
+    std::snprintf(line, sizeof line, "%3d%3d%3d  0\n", i, i + 1, i % 2 ? 2 : 1);
+    sd += line;
+  }
+  return sd + "M  END\n$$$$\n";
+}
+
+TEST(ExportStructures, LargeSdMoleculesKeepTheirSmiles) {
+  // A molecule of 200 atoms or more has its SMILES worked out beside the
+  // general solver; a named and an unnamed one, and a small one between
+  // them, each get RDKit's SMILES of their own record, and the unnamed
+  // one's systems are titled by it.
+  workdir w;
+  w.write("big.sdf", polyene_record("polyene", 240) + polyene_record("", 6) + polyene_record("", 202));
+  const ran out = run_in(w.path(), {ORBSET_EXPORT_EXE, "big.sdf"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  const std::vector<json> r = records(out.out);
+  ASSERT_EQ(r.size(), 3u);
+  // The zigzag drawing makes every double bond trans.
+  auto polyene_smiles = [](int atoms) {
+    std::string s = "C=C";
+    for (int i = 1; i < atoms / 2; ++i) s += "/C=C";
+    return s;
+  };
+  const int atoms[] = {240, 6, 202};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r[i]["source"]["smiles"], polyene_smiles(atoms[i]));
+    EXPECT_EQ(r[i]["solver"], atoms[i] > 20 ? "general" : "exact");
+    EXPECT_EQ(r[i]["order"], atoms[i]);
+  }
+  EXPECT_EQ(r[0]["title"], "polyene");
+  // A title holds as much of the SMILES as a card's title field takes.
+  const std::string title = r[2]["title"];
+  EXPECT_GE(title.size(), 60u);
+  EXPECT_EQ(title, polyene_smiles(202).substr(0, title.size()));
 }
 
 TEST(ExportStructures, EveryMoleculeIsAnswered) {

@@ -79,7 +79,10 @@ std::string smiles_of(RDKit::RWMol& mol) {
   }
 }
 
-parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) {
+enum class smiles_wanted { no, now, background };
+
+parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, smiles_wanted want) {
+  const bool want_smiles = want != smiles_wanted::no;
   if (mol->getNumAtoms() > max_atoms) return refused(too_large(mol->getNumAtoms()));
   parsed p;
   try {
@@ -143,7 +146,15 @@ parsed finish(std::unique_ptr<RDKit::RWMol> mol, bool coords, bool want_smiles) 
     }
     g.has_coords = true;
   }
-  if (want_smiles) g.smiles = smiles_of(*mol);
+  if (want == smiles_wanted::background && mol->getNumAtoms() >= background_smiles_from) {
+    // The molecule is this thread's no longer: the SMILES's thread owns it
+    // and destroys it.
+    p.smiles_later = std::async(std::launch::async, [m = std::shared_ptr<RDKit::RWMol>(std::move(mol))] {
+                       return smiles_of(*m);
+                     }).share();
+  } else if (want_smiles) {
+    g.smiles = smiles_of(*mol);
+  }
   p.ok = true;
   return p;
 }
@@ -281,7 +292,7 @@ parsed from_smiles(const std::string& smiles, bool coords) {
     const std::string why = parser_reason(log, smiles);
     return refused(why.empty() ? std::string("invalid SMILES") : "invalid SMILES: " + why);
   }
-  parsed p = finish(std::move(mol), coords, false);
+  parsed p = finish(std::move(mol), coords, smiles_wanted::no);
   if (p.ok) p.g.smiles = smiles;
   return p;
 }
@@ -401,7 +412,14 @@ std::unique_ptr<RDKit::RWMol> read_molblock(const std::string& block) {
 
 }  // namespace
 
-parsed from_molblock(const std::string& block, bool coords) {
+void resolve_smiles(parsed& p) {
+  if (!p.smiles_later.valid()) return;
+  const std::shared_future<std::string> later = std::move(p.smiles_later);
+  p.smiles_later = {};
+  p.g.smiles = later.get();
+}
+
+parsed from_molblock(const std::string& block, bool coords, bool smiles_in_background) {
   // RDKit sizes its tables by the counts before it reads a single atom.
   if (auto c = counts_of(block)) {
     if (c->atoms > max_atoms) return refused(too_large(c->atoms));
@@ -416,7 +434,7 @@ parsed from_molblock(const std::string& block, bool coords) {
     return refused(std::string("invalid record: ") + e.what());
   }
   if (!mol) return refused("invalid record");
-  return finish(std::move(mol), coords, true);
+  return finish(std::move(mol), coords, smiles_in_background ? smiles_wanted::background : smiles_wanted::now);
 }
 
 parsed from_pickle(const std::string& pickle, bool coords) {
@@ -426,7 +444,7 @@ parsed from_pickle(const std::string& pickle, bool coords) {
   } catch (const std::exception& e) {
     return refused(std::string("invalid molecule: ") + e.what());
   }
-  return finish(std::move(mol), coords, true);
+  return finish(std::move(mol), coords, smiles_wanted::now);
 }
 
 }  // namespace orbset::deck

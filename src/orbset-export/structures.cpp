@@ -41,8 +41,8 @@ record reals(const double* x, std::size_t n) {
 
 record reals(const std::vector<double>& v) { return reals(v.data(), v.size()); }
 
-record general_record(int block, const deck::typed_system& s, const map_record& m, picture* pic) {
-  const general_result g = solve_general(s.matrix(), s.order(), s.b.electrons);
+record general_record(int block, const deck::typed_system& s, const general_result& g, const map_record& m,
+                      picture* pic) {
   const derived_general d = derive(g, m.references());
   if (pic) *pic = picture_of(block, s.title, g, d, m);
   const int n = g.n;
@@ -163,11 +163,15 @@ map_record map_of(const deck::typed_system& s, const deck::origin& where, const 
   return m;
 }
 
+general_result solve_large(const deck::typed_system& s) {
+  return solve_general(s.matrix(), s.order(), s.b.electrons);
+}
+
 record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,
-                     int system, int systems, picture* pic) {
+                     int system, int systems, picture* pic, const general_result* solved) {
   record o;
   if (s.order() > max_order) {
-    o = general_record(block, s, m, pic);
+    o = solved ? general_record(block, s, *solved, m, pic) : general_record(block, s, solve_large(s), m, pic);
     o["centres"] = centres_record(m);
   } else {
     // Through the block's own cards, as orbset reads the deck orbset-deck
@@ -215,15 +219,26 @@ structure_counts export_structures(const structure_options& o, const std::functi
       std::vector<picture> pictures;
       try {
         const bool coords = static_cast<bool>(draw);
-        const deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, coords)
-                                                              : deck::from_molblock(rec.text, coords);
-        if (p.ok) smiles = p.g.smiles;
+        // A large molecule's SMILES (an SD record's, RDKit's canonical one)
+        // is worked out on its own thread while its large systems are
+        // solved; the systems' titles need it at once when it has no name.
+        deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, coords)
+                                                        : deck::from_molblock(rec.text, coords, true);
+        if (rec.where.name.empty()) deck::resolve_smiles(p);
         found = deck::typed_systems(p, rec.where.name, *set, o.typing, SIZE_MAX, reason);
+        std::vector<std::optional<general_result>> solved(found.size());
+        if (p.smiles_later.valid())
+          for (std::size_t i = 0; i < found.size(); ++i)
+            if (found[i].order() > max_order) solved[i] = solve_large(found[i]);
+        deck::resolve_smiles(p);
+        if (p.ok) smiles = p.g.smiles;
         for (std::size_t i = 0; i < found.size(); ++i) {
           picture pic;
           records.push_back(system_record(static_cast<int>(counts.blocks + 1 + static_cast<long>(i)), found[i],
                                           map_of(found[i], rec.where, smiles), rec.where, static_cast<int>(i + 1),
-                                          static_cast<int>(found.size()), draw ? &pic : nullptr));
+                                          static_cast<int>(found.size()), draw ? &pic : nullptr,
+                                          solved[i] ? &*solved[i] : nullptr));
+          solved[i].reset();
           if (draw && pic.n > 0) pictures.push_back(std::move(pic));
         }
       } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@
 #include "input.hpp"
 #include "json.hpp"
 #include "map.hpp"
+#include "orbset/general.hpp"
 #include "picture.hpp"
 #include "systems.hpp"
 
@@ -42,9 +43,13 @@ map_record map_of(const deck::typed_system& s, const deck::origin& where, const 
 // The record of one system, block `block` of the export: solved by the
 // exact solver through its own cards (the bits of the report of the deck
 // orbset-deck writes) or, beyond max_order centres, by the general solver.
-// With pic, the system's picture too.
+// With pic, the system's picture too; with solved, the general solver's
+// answer for a large system, already worked out.
 record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,
-                     int system, int systems, picture* pic = nullptr);
+                     int system, int systems, picture* pic = nullptr, const general_result* solved = nullptr);
+
+// The general solver's answer for a system of any order.
+general_result solve_large(const deck::typed_system& s);
 
 struct structure_counts {
   long molecules = 0, skipped = 0, blocks = 0;
