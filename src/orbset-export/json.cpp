@@ -174,7 +174,7 @@ void append_shortest(std::string& out, float x) {
   out.append(buf, append_shortest(buf, x));
 }
 
-record raw_json(std::vector<std::uint8_t> text) { return record::binary(std::move(text)); }
+record raw_json(raw_bytes text) { return record::binary(std::move(text)); }
 
 std::string shortest(float x) {
   std::string s;

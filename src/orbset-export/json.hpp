@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <functional>
 #include <string_view>
 #include <string>
@@ -16,7 +19,33 @@
 
 namespace orbset::exporter {
 
-using record = nlohmann::ordered_json;
+// Bytes that a vector leaves as they are when it grows: the text of a large
+// matrix is rendered into its vector by several threads at once, and zeroing
+// (and so faulting in) every page of it first, on one thread, would take
+// longer than the rendering.
+template <class T>
+struct uninitialised_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = uninitialised_allocator<U>;
+  };
+  uninitialised_allocator() = default;
+  template <class U>
+  uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using raw_bytes = std::vector<std::uint8_t, uninitialised_allocator<std::uint8_t>>;
+
+// nlohmann's ordered_json, its binary values held as raw_bytes.
+using record = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
+                                    double, std::allocator, nlohmann::adl_serializer, raw_bytes>;
 
 // Every record holds the same keys in the same order; a key without a value
 // for a block (no HOMO, no map, a block that did not end normally) holds
@@ -68,7 +97,7 @@ char* append_shortest(char* out, float x);
 
 // A value dump_line writes as it stands: JSON text rendered elsewhere (the
 // rows of a large matrix, see rows.hpp), held as the record's binary value.
-record raw_json(std::vector<std::uint8_t> text);
+record raw_json(raw_bytes text);
 
 // A title as a record shows it: the deck's text without the blanks that pad
 // the card.

@@ -54,7 +54,7 @@ record matrix_rows(std::size_t rows, std::size_t cols, const row_source& row, in
   const std::size_t row_room = cols * widest_value + 3;
   std::vector<std::size_t> first(parts + 1), size(parts);
   for (std::size_t t = 0; t <= parts; ++t) first[t] = rows * t / parts;
-  std::vector<std::uint8_t> text(2 + rows * row_room);
+  raw_bytes text(2 + rows * row_room);
   char* base = reinterpret_cast<char*>(text.data()) + 1;
   auto work = [&](std::size_t t) { size[t] = render(first[t], first[t + 1], cols, row, base + first[t] * row_room); };
   {
