@@ -66,7 +66,7 @@ struct triplet {
 
 }  // namespace
 
-eigenpairs alternant_eigenpairs(const matrix& h, const part& p) {
+eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const part& p, std::vector<int>& place) {
   const int m = static_cast<int>(p.centres.size());
   // The larger set is "big" (a centres), the smaller "small" (b centres);
   // each holds its centres' rows in the part.
@@ -78,11 +78,16 @@ eigenpairs alternant_eigenpairs(const matrix& h, const part& p) {
   const int a = static_cast<int>(big.size()), b = static_cast<int>(small.size());
   const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
 
-  // B: the couplings from the small set (columns) to the big set (rows).
-  std::vector<double> bm(ua * ub);
-  for (std::size_t c = 0; c < ub; ++c)
-    for (std::size_t r = 0; r < ua; ++r)
-      bm[c * ua + r] = h(p.centres[static_cast<std::size_t>(big[r])], p.centres[static_cast<std::size_t>(small[c])]);
+  // B: the couplings from the small set (columns) to the big set (rows),
+  // each small centre's column from its neighbours, all in the big set.
+  std::vector<double> bm(ua * ub, 0.0);
+  for (std::size_t r = 0; r < ua; ++r) place[static_cast<std::size_t>(p.centres[static_cast<std::size_t>(big[r])])] = static_cast<int>(r);
+  for (std::size_t c = 0; c < ub; ++c) {
+    const int centre = p.centres[static_cast<std::size_t>(small[c])];
+    for (const int j : couples.neighbours[static_cast<std::size_t>(centre)])
+      bm[c * ua + static_cast<std::size_t>(place[static_cast<std::size_t>(j)])] = h(j, centre);
+  }
+  for (std::size_t r = 0; r < ua; ++r) place[static_cast<std::size_t>(p.centres[static_cast<std::size_t>(big[r])])] = -1;
 
   // The right singular vectors V are the eigenvectors of BᵀB, at the
   // smaller order and for about half the work of B's singular value
@@ -97,6 +102,7 @@ eigenpairs alternant_eigenpairs(const matrix& h, const part& p) {
   // over near_zero², B is block diagonal in these bases to within about
   // 1e-14 |B|: each σ is as good as from B's own decomposition.
   std::vector<double> v(ub * ub), lambda(ub), w(ua * ub), sigma(ub);
+  
   if (b > 0) {
     cblas_dsyrk(CblasColMajor, CblasLower, CblasTrans, b, a, 1.0, bm.data(), a, 0.0, v.data(), b);
     check(LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', b, v.data(), b, lambda.data()), "the eigensolver of BᵀB (dsyevd)");
@@ -137,7 +143,7 @@ eigenpairs alternant_eigenpairs(const matrix& h, const part& p) {
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, b, is, is, 1.0, v.data(), b, zt.data(), is, 0.0,
                 v_small.data(), b);
 
-  // Every triplet, σ decreasing.
+  
   std::vector<triplet> triplets;
   triplets.reserve(ub);
   for (std::size_t j = r; j-- > 0;) triplets.push_back({sigma[s + j], u_big.data() + j * ua, v.data() + (s + j) * ub});

@@ -22,6 +22,8 @@ eigenpairs dense_eigenpairs(const matrix& h, const part& p);
 // The pairing theorem on an alternant part: the singular triplets of its
 // coupling block B, from the eigenpairs of BᵀB at the smaller set's order,
 // with the levels near zero worked out again from B itself.
-eigenpairs alternant_eigenpairs(const matrix& h, const part& p);
+// c gives the couplings; place is scratch of the system's order, which it
+// leaves as it found it.
+eigenpairs alternant_eigenpairs(const matrix& h, const couplings& c, const part& p, std::vector<int>& place);
 
 }  // namespace orbset::general

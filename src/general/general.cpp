@@ -63,6 +63,7 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
   // energy: decreasing eigenvalue, ties kept in part order.
   const std::vector<general::part> parts = general::connected_parts(couples);
   std::vector<general::eigenpairs> solved(parts.size());
+  std::vector<int> place(un, -1);
   struct level {
     double energy;
     std::size_t part, column;
@@ -71,7 +72,7 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
   levels.reserve(un);
   for (std::size_t p = 0; p < parts.size(); ++p) {
     if (parts[p].alternant) {
-      solved[p] = general::alternant_eigenpairs(m, parts[p]);
+      solved[p] = general::alternant_eigenpairs(m, couples, parts[p], place);
       r.routes.push_back(general_route::alternant);
     } else {
       solved[p] = general::dense_eigenpairs(m, parts[p]);
