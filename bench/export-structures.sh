@@ -69,9 +69,16 @@ done
 
 echo "== the flake end to end against numpy.linalg.eigh alone"
 echo "LAPACK: $(readlink -f /usr/lib/x86_64-linux-gnu/liblapack.so.3)"
+# The whole process, from its start to its exit, on the clock numpy's
+# figure is taken on (time's 10 ms steps are too coarse for a run of 0.1 s).
 ours_time() {
-  /usr/bin/time -f '%e' -o "$tmp/t" "$exe" "$tmp/flake.sdf" >"$tmp/flake.jsonl"
-  cat "$tmp/t"
+  /usr/bin/python3 - "$exe" "$tmp/flake.sdf" "$tmp/flake.jsonl" <<'PY'
+import subprocess, sys, time
+with open(sys.argv[3], "wb") as out:
+    t = time.perf_counter()
+    subprocess.run([sys.argv[1], sys.argv[2]], stdout=out, check=True)
+    print("%.4f" % (time.perf_counter() - t))
+PY
 }
 numpy_time() {
   /usr/bin/python3 - "$tmp/flake.f64" <<'PY'
@@ -79,7 +86,7 @@ import sys, time, numpy as np
 h = np.fromfile(sys.argv[1]).reshape(1056, 1056)
 t = time.perf_counter()
 np.linalg.eigh(h)
-print("%.3f" % (time.perf_counter() - t))
+print("%.4f" % (time.perf_counter() - t))
 PY
 }
 ratios=()

@@ -8,8 +8,9 @@
 // them and whose diagonal is zero (an alternant hydrocarbon) is solved at
 // half its order by the pairing theorem: with the matrix [[0, B], [Bᵀ, 0]],
 // its levels are ±σ for the singular values σ of B and its orbitals are
-// (u, ±v)/√2 for the singular vectors. Every other part goes to a dense
-// symmetric eigensolver (LAPACK dsyevd).
+// (u, ±v)/√2 for the singular vectors, found from the eigenpairs of BᵀB
+// with the levels nearest zero worked out again from B itself. Every other
+// part goes to a dense symmetric eigensolver (LAPACK dsyevd).
 #pragma once
 
 #include <span>
@@ -59,7 +60,9 @@ struct general_result {
 // by row; as in a deck, only the lower triangle (diagonal included) is read
 // and the upper one is ignored. Throws std::invalid_argument for n < 1, a
 // span of another size, ne outside 0 .. 2 n, or a value that is not finite.
-// Memory: two n × n arrays of doubles. Safe to call from several threads.
+// Memory: about three n × n arrays of doubles besides h (the orbitals of
+// each part, the result's coefficients and the part's working arrays).
+// Safe to call from several threads.
 general_result solve_general(std::span<const double> h, int n, int ne);
 
 }  // namespace orbset

@@ -83,15 +83,31 @@ general_result solve_general(std::span<const double> h, int n, int ne) {
   std::stable_sort(levels.begin(), levels.end(), [](const level& x, const level& y) { return x.energy < y.energy; });
 
   r.energies.resize(un);
-  r.coefficients.assign(un * un, 0.0);
+  // One part holds every centre in order, and its columns (increasing
+  // eigenvalue) are the orbitals in decreasing order: its array becomes the
+  // coefficients by reversing the order of its columns, in place, instead
+  // of being copied into a second n × n array.
+  bool reversed = parts.size() == 1;
+  for (std::size_t k = 0; reversed && k < un; ++k) reversed = levels[k].column == un - 1 - k;
+  if (reversed) {
+    r.coefficients = std::move(solved[0].vectors);
+    for (std::size_t k = 0; k < un / 2; ++k)
+      std::swap_ranges(r.coefficients.begin() + static_cast<std::ptrdiff_t>(k * un),
+                       r.coefficients.begin() + static_cast<std::ptrdiff_t>((k + 1) * un),
+                       r.coefficients.begin() + static_cast<std::ptrdiff_t>((un - 1 - k) * un));
+  } else {
+    r.coefficients.assign(un * un, 0.0);
+  }
   for (std::size_t k = 0; k < un; ++k) {
     const level& l = levels[k];
     r.energies[k] = l.energy + 0.0;  // no negative zero from a zero eigenvalue
-    const general::eigenpairs& e = solved[l.part];
-    const auto um = static_cast<std::size_t>(e.m);
-    const double* col = e.vectors.data() + l.column * um;
     double* row = r.coefficients.data() + k * un;
-    for (std::size_t i = 0; i < um; ++i) row[parts[l.part].centres[i]] = col[i];
+    if (!reversed) {
+      const general::eigenpairs& e = solved[l.part];
+      const auto um = static_cast<std::size_t>(e.m);
+      const double* col = e.vectors.data() + l.column * um;
+      for (std::size_t i = 0; i < um; ++i) row[parts[l.part].centres[i]] = col[i];
+    }
     // Orbitals have no sign of their own; this one makes the output the same
     // on every run and every machine for a non-degenerate level.
     const auto lead = std::find_if(row, row + un, [](double c) { return std::fabs(c) > 1e-9; });
