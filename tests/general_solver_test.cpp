@@ -363,6 +363,10 @@ TEST(general, chosen_singular_values_every_orbital) {
       {"square", 12, {2.5, 1.7, 1.1, 0.6, 0.3, 0.025000001, 0.024999999, 3e-3, 1e-6, 1e-6, 0, 0}, 1.0},
       {"unequal sets", 17, {2.5, 1.7, 1.1, 0.6, 0.3, 0.025000001, 0.024999999, 3e-3, 1e-6, 1e-6, 0, 0}, 1.0},
       {"scaled down", 15, {2.0, 2.0, 0.9, 0.02, 0.02, 4e-5, 0}, 1e-3},
+      // Couplings whose squares would overflow or fall below the normal
+      // range of double.
+      {"huge couplings", 14, {2.0, 1.1, 0.02, 4e-5, 0}, 1e200},
+      {"tiny couplings", 14, {2.0, 1.1, 0.02, 4e-5, 0}, 1e-200},
       {"all near zero but one", 6, {1.0, 1e-3, 1e-4, 1e-8}, 1.0},
   };
   std::mt19937_64 gen(20270104);

@@ -101,8 +101,18 @@ eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const
   // whatever the gaps, and the other u are orthogonal to within rounding
   // over near_zero², B is block diagonal in these bases to within about
   // 1e-14 |B|: each σ is as good as from B's own decomposition.
+  //
+  // B is first scaled by a power of two (exactly) to a largest element
+  // between 1/2 and 1, so that squaring it neither overflows nor underflows
+  // whatever the couplings' size; the σ are scaled back at the end.
+  double largest_element = 0;
+  for (const double x : bm) largest_element = std::max(largest_element, std::fabs(x));
+  int exponent = 0;
+  if (largest_element > 0) {
+    std::frexp(largest_element, &exponent);
+    for (double& x : bm) x = std::ldexp(x, -exponent);
+  }
   std::vector<double> v(ub * ub), lambda(ub), w(ua * ub), sigma(ub);
-  
   if (b > 0) {
     cblas_dsyrk(CblasColMajor, CblasLower, CblasTrans, b, a, 1.0, bm.data(), a, 0.0, v.data(), b);
     check(LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', b, v.data(), b, lambda.data()), "the eigensolver of BᵀB (dsyevd)");
@@ -142,8 +152,10 @@ eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const
   if (s > 0)
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, b, is, is, 1.0, v.data(), b, zt.data(), is, 0.0,
                 v_small.data(), b);
+  for (double& x : sigma) x = std::ldexp(x, exponent);
+  for (double& x : sigma_small) x = std::ldexp(x, exponent);
 
-  
+  // Every triplet, σ decreasing.
   std::vector<triplet> triplets;
   triplets.reserve(ub);
   for (std::size_t j = r; j-- > 0;) triplets.push_back({sigma[s + j], u_big.data() + j * ua, v.data() + (s + j) * ub});
