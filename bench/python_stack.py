@@ -28,12 +28,23 @@ electrons = np.full(count, n)
 cpus = len(os.sched_getaffinity(0))
 
 
-def timed(f):
+def timed(f, before):
+    before()
     t = time.perf_counter()
     f()
     return time.perf_counter() - t
 
 
+# OpenBLAS's threads (numpy's, one pool for the process) spin for about a
+# tenth of a second after each call before they sleep, and while they spin
+# they share the processors with whatever runs: numpy's own small calls as
+# much as solve_many's threads. Each run starts after they have gone to
+# sleep (numpy is fastest so too).
+def pool_asleep():
+    time.sleep(0.3)
+
+
+before = {k: pool_asleep for k in ("solve_many, 1 thread", "numpy.linalg.eigh", f"solve_many, {cpus} threads")}
 runs = {
     "solve_many, 1 thread": lambda: orbset.solve_many(stack, electrons, threads=1),
     "numpy.linalg.eigh": lambda: np.linalg.eigh(stack),
@@ -44,7 +55,7 @@ names = list(runs)
 for r in range(rounds):
     order = names[r % 3:] + names[:r % 3]
     for k in order:
-        times[k].append(timed(runs[k]))
+        times[k].append(timed(runs[k], before[k]))
     print(f"round {r + 1}: " + ", ".join(f"{k} {times[k][-1]:.3f} s" for k in names))
 one, np_, many = (times[k] for k in names)
 print(f"medians: " + ", ".join(f"{k} {statistics.median(times[k]):.3f} s" for k in names))
