@@ -105,9 +105,12 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   const long long* counts = ne.data();
   {
     py::gil_scoped_release release;
-    auto work = [&](std::size_t first, std::size_t step) {
+    // Each thread takes one run of consecutive blocks: its results fill
+    // whole stretches of the arrays, and no cache line holds two threads'
+    // results but at the ends of the runs.
+    auto work = [&](std::size_t first, std::size_t last) {
       block_input in;
-      for (std::size_t b = first; b < blocks; b += step) {
+      for (std::size_t b = first; b < last; ++b) {
         fill_input(in, h + b * un * un, n, static_cast<int>(counts[b]));
         const block_result r = solve(in);
         ends[b] = r.end;
@@ -130,8 +133,9 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
     };
     const auto count = static_cast<std::size_t>(std::min<long long>(workers, static_cast<long long>(std::max<std::size_t>(blocks, 1))));
     std::vector<std::thread> pool;
-    for (std::size_t w = 1; w < count; ++w) pool.emplace_back(work, w, count);
-    work(0, count);
+    auto run_of = [&](std::size_t w) { return blocks * w / count; };
+    for (std::size_t w = 1; w < count; ++w) pool.emplace_back(work, run_of(w), run_of(w + 1));
+    work(0, run_of(1));
     for (auto& th : pool) th.join();
   }
   py::list end_names, reason_list, flag_lists;
