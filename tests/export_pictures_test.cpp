@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -39,21 +41,77 @@ using orbset::test::ran;
 using orbset::test::run_in;
 using orbset::test::workdir;
 
+// The advance widths of a TrueType font, read from its own tables (cmap
+// and hmtx), in em, for the characters of the Basic Multilingual Plane; an
+// empty map when the file cannot be read.
+std::map<char32_t, double> advances_of(const std::string& path) {
+  std::map<char32_t, double> out;
+  std::ifstream f(path, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t at) -> unsigned {
+    return at + 2 <= d.size() ? (static_cast<unsigned char>(d[at]) << 8) | static_cast<unsigned char>(d[at + 1]) : 0;
+  };
+  auto u32 = [&](std::size_t at) -> std::size_t { return (std::size_t{u16(at)} << 16) | u16(at + 2); };
+  if (d.size() < 12) return out;
+  std::map<std::string, std::size_t> table;
+  for (unsigned i = 0; i < u16(4); ++i) table[d.substr(12 + 16 * i, 4)] = u32(12 + 16 * i + 8);
+  if (!table.count("head") || !table.count("hhea") || !table.count("hmtx") || !table.count("cmap")) return out;
+  const double em = u16(table["head"] + 18);
+  const unsigned metrics = u16(table["hhea"] + 34);
+  const std::size_t cmap = table["cmap"];
+  for (unsigned i = 0; i < u16(cmap + 2); ++i) {
+    const std::size_t sub = cmap + u32(cmap + 4 + 8 * i + 4);
+    if (u16(sub) != 4) continue;  // segments of 16-bit codes
+    const unsigned segments = u16(sub + 6) / 2;
+    const std::size_t ends = sub + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+                      offsets = deltas + 2 * segments;
+    for (unsigned k = 0; k < segments; ++k)
+      for (unsigned c = u16(starts + 2 * k); c <= u16(ends + 2 * k) && c != 0xFFFF; ++c) {
+        unsigned glyph = u16(offsets + 2 * k);
+        if (glyph != 0) glyph = u16(offsets + 2 * k + glyph + 2 * (c - u16(starts + 2 * k)));
+        else glyph = c;
+        if (glyph != 0 || u16(offsets + 2 * k) == 0) glyph = (glyph + u16(deltas + 2 * k)) & 0xFFFF;
+        out[c] = u16(table["hmtx"] + 4 * std::min(glyph, metrics - 1)) / em;
+      }
+    break;
+  }
+  return out;
+}
+
+// The fonts a reader's renderer takes for the pictures' first choice.
+const std::map<char32_t, double>& sans(bool bold) {
+  static const std::map<char32_t, double> book = advances_of("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                                          heavy = advances_of("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  return bold ? heavy : book;
+}
+
 struct svg_text {
   std::string cls, anchor, s;
   double x, y, font;
   bool bold;
-  // Its box as a reader sees it: 0.64 of the font size per character
-  // (DejaVu Sans digits advance 0.636 em; bold a tenth more), from 0.72 em
-  // above the baseline to 0.2 below.
+  // Its box as a reader sees it: as wide as DejaVu Sans sets it (by the
+  // font's own metrics where the font is installed; else 0.64 of the font
+  // size a character, bold a tenth more), from 0.72 em above the baseline
+  // to 0.2 below.
   double x0() const {
     const double w = width();
     return anchor == "start" ? x : anchor == "middle" ? x - w / 2 : x - w;
   }
   double width() const {
-    std::size_t chars = 0;
-    for (char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return static_cast<double>(chars) * 0.64 * font * (bold ? 1.1 : 1.0);
+    const auto& metrics = sans(bold);
+    double em = 0;
+    for (std::size_t i = 0; i < s.size();) {
+      // One UTF-8 sequence.
+      const auto lead = static_cast<unsigned char>(s[i]);
+      const int len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      char32_t c = len == 1 ? lead : lead & (0x7F >> len);
+      for (int k = 1; k < len && i + static_cast<std::size_t>(k) < s.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+      i += static_cast<std::size_t>(len);
+      const auto it = metrics.find(c);
+      em += it != metrics.end() ? it->second : 0.64 * (bold ? 1.1 : 1.0);
+    }
+    return em * font;
   }
   double y0() const { return y - 0.72 * font; }
   double y1() const { return y + 0.2 * font; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <cctype>
 #include <cmath>
@@ -16,11 +17,10 @@ namespace orbset::exporter {
 
 namespace {
 
-// Sizes in SVG user units (pixels at 1:1). Text is sized at 0.64 of the
-// font size per character: the labels are mostly digits, which advance
-// 0.636 em in DejaVu Sans (Arial's are narrower); a text's box reaches
-// 0.72 of the font size above its baseline and 0.2 below.
-constexpr double char_width = 0.64;
+// Sizes in SVG user units (pixels at 1:1). Text is measured by the advance
+// widths of DejaVu Sans, the first font the pictures name (Arial's are
+// narrower); a text's box reaches 0.72 of the font size above its baseline
+// and 0.2 below.
 constexpr double ascent = 0.72, descent = 0.2;
 constexpr double label_font = 11;
 constexpr double label_step = 15;  // least distance between two label baselines
@@ -52,15 +52,47 @@ std::string signed_num(double x, int decimals) {
   return buf;
 }
 
-// Characters of s as a reader sees them (a UTF-8 sequence is one).
-std::size_t glyphs(const std::string& s) {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+// The advance widths of DejaVu Sans (Book) for the printable ASCII
+// characters, space to tilde, in units of 1/2048 em, as its hmtx table
+// gives them: a SMILES of capitals and bonds ("C=C", 0.70 and 0.84 em) runs
+// far wider than one of aromatic atoms ("cc", 0.55 em).
+constexpr std::uint16_t sans_advance[95] = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 690,  690,  1716, 1716, 1716, 1087,
+    2048, 1401, 1405, 1430, 1577, 1294, 1178, 1587, 1540, 604,  604,  1343, 1141, 1767, 1532, 1612,
+    1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403, 1251, 1403, 799,  690,  799,  1716, 1024,
+    1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186, 569,  1995, 1298, 1253,
+    1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716};
+// Any other character (π, ∝, ², accented letters of a title): as wide as
+// the widest of these run, so that it is never underestimated by much.
+constexpr double other_advance = 0.8;
+
+// The advance of the character starting at s[i], in em; i moves past it.
+double advance(const std::string& s, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i++]);
+  if (c >= 0x20 && c < 0x7F) return sans_advance[c - 0x20] / 2048.0;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return other_advance;
 }
 
 double text_width(const std::string& s, double font) {
-  return static_cast<double>(glyphs(s)) * font * char_width;
+  double em = 0;
+  for (std::size_t i = 0; i < s.size();) em += advance(s, i);
+  return em * font;
+}
+
+// The bytes of the longest start of s, in whole characters, at most
+// `width` wide at size `font`.
+std::size_t fitting(const std::string& s, double width, double font) {
+  double em = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t next = i;
+    em += advance(s, next);
+    if (em * font > width) break;
+    i = next;
+  }
+  return i;
 }
 
 // The first `count` characters of s, never splitting a UTF-8 sequence.
@@ -794,19 +826,19 @@ double draw_lobes(canvas& c, const picture& p, const molecule_view& v, double ox
 // words where it has spaces and anywhere in a run too long for a line (a
 // SMILES); at most `lines` lines, the last cut short with an ellipsis.
 std::vector<std::string> wrap(const std::string& s, double width, double font, int lines) {
-  const std::size_t per_line = std::max<std::size_t>(8, static_cast<std::size_t>(width / (font * char_width)));
   std::vector<std::string> out;
   std::string rest = s;
   while (!rest.empty()) {
-    if (glyphs(rest) <= per_line) {
+    if (text_width(rest, font) <= width) {
       out.push_back(rest);
       break;
     }
     if (static_cast<int>(out.size()) + 1 == lines) {
-      out.push_back(first_glyphs(rest, per_line - 1) + ellipsis);
+      out.push_back(rest.substr(0, fitting(rest, width - text_width(ellipsis, font), font)) + ellipsis);
       break;
     }
-    std::string head = first_glyphs(rest, per_line);
+    // At least one character a line, however narrow the room.
+    std::string head = rest.substr(0, std::max(fitting(rest, width, font), first_glyphs(rest, 1).size()));
     const std::size_t space = head.rfind(' ');
     if (space != std::string::npos && space > head.size() / 2) head.resize(space + 1);
     rest.erase(0, head.size());
@@ -948,7 +980,8 @@ std::string draw_picture(const picture& p) {
   const double heading_font = 15;
   const double heading_room_w = std::min(std::max(text_room, 1.15 * text_width(heading, heading_font)), widest_heading);
   if (1.15 * text_width(heading, heading_font) > heading_room_w)
-    heading = first_glyphs(heading, static_cast<std::size_t>(heading_room_w / (1.15 * heading_font * char_width)) - 1) + ellipsis;
+    heading = heading.substr(0, fitting(heading, heading_room_w / 1.15 - text_width(ellipsis, heading_font), heading_font)) +
+              ellipsis;
   std::string header = "<text class=\"title\" x=\"16.0\" y=\"" + num(title_y, 1) + "\" font-size=\"15\" text-anchor=\"start\" font-weight=\"bold\">" +
                        xml_text(heading) + "</text>\n";
   c.fit(16 + 1.15 * text_width(heading, heading_font), title_y);
