@@ -93,6 +93,7 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   py::array_t<unsigned> flags({sb});
   std::vector<block_end> ends(blocks);
   std::vector<std::string> reasons(blocks);
+  std::vector<trap_kind> traps(blocks);
   float* e = energies.mutable_data();
   float* t = total.mutable_data();
   float* c = coefficients.mutable_data();
@@ -115,6 +116,7 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
         const block_result r = solve(in);
         ends[b] = r.end;
         reasons[b] = r.reason;
+        traps[b] = r.trap;
         f[b] = r.flags;
         const bool ok = r.end == block_end::normal;
         const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -138,11 +140,12 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
     work(0, run_of(1));
     for (auto& th : pool) th.join();
   }
-  py::list end_names, reason_list, flag_lists;
+  py::list end_names, reason_list, flag_lists, trap_list;
   for (std::size_t b = 0; b < blocks; ++b) {
     end_names.append(exporter::end_name(ends[b]));
     reason_list.append(reasons[b]);
     flag_lists.append(flag_names(f[b]));
+    trap_list.append(trap_name(traps[b]));
   }
   py::object ns = py::module_::import("types").attr("SimpleNamespace")();
   ns.attr("energies") = energies;
@@ -155,6 +158,7 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   ns.attr("ends") = end_names;
   ns.attr("reasons") = reason_list;
   ns.attr("flags") = flag_lists;
+  ns.attr("traps") = trap_list;
   return ns;
 }
 
@@ -228,7 +232,8 @@ interpreter and its floating-point state carry on unchanged.)");
 count or m counts, on `threads` threads (default: the processors this process
 may run on), with the GIL released. Returns a namespace of arrays with the
 block as their leading axis (NaN for a block that did not end normally) and
-the lists ends, reasons and flags.)");
+the lists ends, reasons, flags and traps (the exception that trapped, or
+None).)");
 
   py::class_<deck_block>(m, "Block", "A block read from a deck.")
       .def_property_readonly("title", &deck_block::title)
@@ -282,6 +287,7 @@ attributes locate it and give the reader's text.)");
         ns.attr("where") = r.where;
         ns.attr("why") = r.why;
         ns.attr("flags") = flag_names(r.flags);
+        ns.attr("trap") = trap_name(r.trap);
         ns.attr("note") = r.note;
         return ns;
       },
@@ -289,5 +295,6 @@ attributes locate it and give the reader's text.)");
       R"(Reads the deck and writes the report exactly as the orbset program does,
 in this process; returns how the run ended: end ("normal", "error", "trap"),
 the program's exit status for it, where and why for an error, the flags
-raised and the note the program writes for them.)");
+raised, the exception that trapped (trap, None when none did) and the note
+the program writes for them.)");
 }

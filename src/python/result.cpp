@@ -34,6 +34,17 @@ py::list flag_names(unsigned flags) {
   return l;
 }
 
+py::object trap_name(trap_kind t) {
+  switch (t) {
+    case trap_kind::none: break;
+    case trap_kind::overflow: return py::str("overflow");
+    case trap_kind::underflow: return py::str("underflow");
+    case trap_kind::division_by_zero: return py::str("division_by_zero");
+    case trap_kind::other: return py::str("other");
+  }
+  return py::none();
+}
+
 result::result(const block_input& in, const block_result& r, std::optional<exporter::map_record> map)
     : in_(in), r_(r), map_(std::move(map)) {
   std::optional<exporter::derived> d;
@@ -72,6 +83,9 @@ record for the block, which to_dict() returns whole.)");
                           "Why a block was refused or trapped, in words; empty after a normal end.");
   c.def_property_readonly("flags", [](const result& s) { return flag_names(s.block().flags); },
                           "The sticky floating-point flags the block raised, by name.");
+  c.def_property_readonly("trap", [](const result& s) { return trap_name(s.block().trap); },
+                          "After a trap, the exception that trapped: \"overflow\", \"underflow\", "
+                          "\"division_by_zero\" or \"other\"; None otherwise.");
   c.def_property_readonly("energies", [normal](const result& s) -> py::object {
     if (!normal(s)) return py::none();
     return vector_of(s.block().energies, s.block().n);

@@ -47,6 +47,10 @@ py::array_t<float> vector_of(const float* x, int n);
 py::array_t<float> matrix_of(const float (*x)[max_order], int n);
 py::list flag_names(unsigned flags);
 
+// The exception that trapped, by name ("overflow", "underflow",
+// "division_by_zero", "other"), or None when nothing trapped.
+py::object trap_name(trap_kind t);
+
 void bind_result(py::module_& m);
 
 }  // namespace orbset::python

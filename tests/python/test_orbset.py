@@ -124,12 +124,19 @@ def test_trap_and_refusal_end_one_result_and_leave_the_interpreter_as_it_was():
     before = float_state()
     trap = orbset.solve([[1e30, 0], [1e30, 1e30]], 2)
     assert trap.end == "trap" and "overflow" in trap.reason and trap.energies is None
+    assert trap.trap == "overflow"
+    # 1e-40 is below the 32-bit normal range: its own card's store traps.
+    tiny = orbset.solve([[1e-40, 0], [1, 0]], 2)
+    assert tiny.end == "trap" and tiny.trap == "underflow"
+    assert orbset.solve(chain(2), 2).trap is None
     refused = orbset.solve(chain(2), 5)
     assert refused.end == "refused" and refused.reason and refused.coefficients is None
+    assert refused.trap is None
     not_finite = orbset.solve([[0, 0], [np.inf, 0]], 2)
     assert not_finite.end == "refused"
     many = orbset.solve_many(np.stack([chain(2), [[1e30, 0], [1e30, 1e30]]]), 2)
     assert many.ends == ["normal", "trap"] and math.isnan(many.total_energy[1])
+    assert many.traps == [None, "overflow"]
     assert float_state() == before
     # Python's own arithmetic goes on as ever: overflow to infinity, no trap.
     with np.errstate(over="ignore"):
@@ -159,10 +166,14 @@ def test_run_writes_the_programs_report(tmp_path):
         shutil.copy(EXAMPLE_DECK, d / "ORBSET.DAT")
     subprocess.run([os.environ["ORBSET_EXE"]], cwd=program, check=True)
     end = orbset.run(str(module / "ORBSET.DAT"), str(module / "ORBSET.OUT"))
-    assert (end.end, end.status) == ("normal", 0)
+    assert (end.end, end.status, end.trap) == ("normal", 0, None)
     assert (module / "ORBSET.OUT").read_bytes() == (program / "ORBSET.OUT").read_bytes()
     missing = orbset.run(str(tmp_path / "none" / "ORBSET.DAT"), str(tmp_path / "none" / "ORBSET.OUT"))
-    assert (missing.end, missing.status) == ("error", 2) and missing.why
+    assert (missing.end, missing.status, missing.trap) == ("error", 2, None) and missing.why
+    # The block the solve() test traps on, as cards: the run ends there.
+    (tmp_path / "trap.dat").write_bytes(b"HUGE\n  2  2\n1.E30\n1.E301.E30\n")
+    trapped = orbset.run(str(tmp_path / "trap.dat"), str(tmp_path / "trap.out"))
+    assert (trapped.end, trapped.trap) == ("trap", "overflow")
 
 
 def test_the_documented_example_runs():
