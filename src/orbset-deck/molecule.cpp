@@ -414,8 +414,7 @@ std::unique_ptr<RDKit::RWMol> read_molblock(const std::string& block) {
 
 void resolve_smiles(parsed& p) {
   if (!p.smiles_later.valid()) return;
-  const std::shared_future<std::string> later = std::move(p.smiles_later);
-  p.smiles_later = {};
+  const std::shared_future<std::string> later = std::move(p.smiles_later);  // leaves it empty
   p.g.smiles = later.get();
 }
 

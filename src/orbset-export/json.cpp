@@ -105,12 +105,8 @@ void write(std::string& out, const record& v, const line_sink* put) {
       break;
     }
     case record::value_t::number_float: {
-      const double d = v.get<double>();
-      if (std::isfinite(d)) {
-        append_shortest(out, static_cast<float>(d));
-      } else {
-        out += "null";
-      }
+      char buf[16];
+      out.append(buf, append_real(buf, v.get<double>()));
       break;
     }
     case record::value_t::binary: {
@@ -167,6 +163,12 @@ char* append_shortest(char* out, float x) {
   auto [end, ec] = std::to_chars(out, out + 16, x);
   (void)ec;
   return end;
+}
+
+char* append_real(char* out, double x) {
+  if (std::isfinite(x)) return append_shortest(out, static_cast<float>(x));
+  std::memcpy(out, "null", 4);
+  return out + 4;
 }
 
 void append_shortest(std::string& out, float x) {

@@ -95,6 +95,11 @@ void append_shortest(std::string& out, float x);
 // the end of the text.
 char* append_shortest(char* out, float x);
 
+// A record's real as the writer writes it, at out (room for 16
+// characters): the shortest text of its 32-bit value, or null for what JSON
+// cannot hold. Returns the end of the text.
+char* append_real(char* out, double x);
+
 // A value dump_line writes as it stands: JSON text rendered elsewhere (the
 // rows of a large matrix, see rows.hpp), held as the record's binary value.
 record raw_json(raw_bytes text);

@@ -1,7 +1,6 @@
 #include "rows.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -28,13 +27,7 @@ std::size_t render(std::size_t first, std::size_t last, std::size_t cols, const 
     *p++ = '[';
     for (std::size_t j = 0; j < cols; ++j) {
       if (j) *p++ = ',';
-      // As the record writer: what JSON cannot hold is null.
-      if (std::isfinite(values[j])) {
-        p = append_shortest(p, static_cast<float>(values[j]));
-      } else {
-        std::memcpy(p, "null", 4);
-        p += 4;
-      }
+      p = append_real(p, values[j]);
     }
     *p++ = ']';
     *p++ = ',';

@@ -41,6 +41,10 @@ record reals(const double* x, std::size_t n) {
 
 record reals(const std::vector<double>& v) { return reals(v.data(), v.size()); }
 
+general_result solve_large(const deck::typed_system& s) {
+  return solve_general(s.matrix(), s.order(), s.b.electrons);
+}
+
 record general_record(int block, const deck::typed_system& s, const general_result& g, const map_record& m,
                       picture* pic) {
   const derived_general d = derive(g, m.references());
@@ -161,10 +165,6 @@ map_record map_of(const deck::typed_system& s, const deck::origin& where, const 
   }
   for (const deck::pi_bond& b : s.b.bonds) m.bonds.push_back({b.i + 1, b.j + 1, b.k});
   return m;
-}
-
-general_result solve_large(const deck::typed_system& s) {
-  return solve_general(s.matrix(), s.order(), s.b.electrons);
 }
 
 record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,

@@ -48,9 +48,6 @@ map_record map_of(const deck::typed_system& s, const deck::origin& where, const 
 record system_record(int block, const deck::typed_system& s, const map_record& m, const deck::origin& where,
                      int system, int systems, picture* pic = nullptr, const general_result* solved = nullptr);
 
-// The general solver's answer for a system of any order.
-general_result solve_large(const deck::typed_system& s);
-
 struct structure_counts {
   long molecules = 0, skipped = 0, blocks = 0;
 };
