@@ -63,8 +63,9 @@ constexpr std::uint16_t sans_advance[95] = {
     1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403, 1251, 1403, 799,  690,  799,  1716, 1024,
     1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186, 569,  1995, 1298, 1253,
     1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716};
-// Any other character (π, ∝, ², accented letters of a title): as wide as
-// the widest of these run, so that it is never underestimated by much.
+// Any other character (π, ∝, ², accented letters of a title): 0.8 em,
+// wider than most letters, so that such a text is rather over- than
+// underestimated.
 constexpr double other_advance = 0.8;
 
 // The advance of the character starting at s[i], in em; i moves past it.
