@@ -310,7 +310,16 @@ std::optional<v3000_counts> counts_of(const std::string& block) {
   static const std::string prefix = "M  V30 ";
   std::string joined;
   bool in_counts = false;
-  for (std::size_t at = 0; at < block.size();) {
+  // The header's three lines and the V2000-style counts line are free text
+  // to RDKit's reader, which takes the COUNTS line of the connection table
+  // after them: a name or comment that reads "M  V30 COUNTS 1 0" must not
+  // stand in for it.
+  std::size_t at = 0;
+  for (int header = 0; header < 4 && at < block.size(); ++header) {
+    const std::size_t end = block.find('\n', at);
+    at = end == std::string::npos ? block.size() : end + 1;
+  }
+  while (at < block.size()) {
     std::size_t end = block.find('\n', at);
     if (end == std::string::npos) end = block.size();
     std::string line = block.substr(at, end - at);
