@@ -184,33 +184,24 @@ std::string v2000(const std::string& name, const std::string& second) {
 TEST(Hostile, SdRecordsCountsAndMissingEnds) {
   workdir dir;
   // 700 bytes announcing 600,000,000 atoms: refused before anything is
-  // allocated for them.
-  dir.write("big.sdf",
-            "big\n  test\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
-            "M  V30 COUNTS 600000000 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 END ATOM\nM  V30 END CTAB\n"
-            "M  END\n$$$$\n" + v2000("ethylene", "C") + "$$$$\n");
-  deck_run big = run_deck_tool(dir, {"big.sdf"});
-  EXPECT_EQ(big.status, 1);
-  EXPECT_EQ(big.out, ethylene_block);
-  EXPECT_EQ(big.err,
-            "orbset-deck: big.sdf:1: record 1 'big': skipped: a molecule of 600000000 atoms, more than "
-            "the 10000 orbset-deck takes\n"
-            "orbset-deck: 2 molecules read, 1 block written, 1 skipped\n");
-
-  // The same with a COUNTS line of one atom as its name and its comment,
-  // free text that the reader skips: the count is the connection table's.
-  // Taking the name's count let RDKit make room for 600,000,000 atoms
-  // (18 GB, found by the SD fuzzer).
-  dir.write("decoy.sdf",
-            "M  V30 COUNTS 1 0 0 0 0\n  test\nM  V30 COUNTS 1 0 0 0 0\n  0  0  0     0  0            999 V3000\n"
-            "M  V30 BEGIN CTAB\nM  V30 COUNTS 600000000 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 END ATOM\n"
-            "M  V30 END CTAB\nM  END\n$$$$\n" + v2000("ethylene", "C") + "$$$$\n");
-  deck_run decoy = run_deck_tool(dir, {"decoy.sdf"});
-  EXPECT_EQ(decoy.status, 1);
-  EXPECT_EQ(decoy.out, ethylene_block);
-  EXPECT_EQ(split_lines(decoy.err)[0],
-            "orbset-deck: decoy.sdf:1: record 1 'M  V30 COUNTS 1 0 0 0 0': skipped: a molecule of 600000000 atoms, "
-            "more than the 10000 orbset-deck takes");
+  // allocated for them. The second record has a COUNTS line of one atom as
+  // its name and its comment, free text that the reader skips: the count is
+  // the connection table's. Taking the name's count let RDKit make room for
+  // 600,000,000 atoms (18 GB, found by the SD fuzzer).
+  for (const std::string name : {"big", "M  V30 COUNTS 1 0 0 0 0"}) {
+    SCOPED_TRACE(name);
+    dir.write("big.sdf",
+              name + "\n  test\n" + (name == "big" ? "" : name) + "\n  0  0  0     0  0            999 V3000\n"
+              "M  V30 BEGIN CTAB\nM  V30 COUNTS 600000000 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 END ATOM\n"
+              "M  V30 END CTAB\nM  END\n$$$$\n" + v2000("ethylene", "C") + "$$$$\n");
+    deck_run big = run_deck_tool(dir, {"big.sdf"});
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.out, ethylene_block);
+    EXPECT_EQ(big.err,
+              "orbset-deck: big.sdf:1: record 1 '" + name + "': skipped: a molecule of 600000000 atoms, more than "
+              "the 10000 orbset-deck takes\n"
+              "orbset-deck: 2 molecules read, 1 block written, 1 skipped\n");
+  }
 
   // The first record lacks its "$$$$" (data items follow its M  END): the
   // second is still read, from its own first line.
