@@ -14,6 +14,7 @@ const cpu_features& cpu() {
     c.avx2 = __builtin_cpu_supports("avx2");
     c.fma = __builtin_cpu_supports("fma");
     c.avx512f = __builtin_cpu_supports("avx512f");
+    c.avx512vl = __builtin_cpu_supports("avx512vl");
     c.avx2_fma = c.avx2 && c.fma;
 #endif
     // The portable build has none of the fast forms, which stand for the

@@ -8,6 +8,7 @@ struct cpu_features {
   bool avx2 = false;
   bool fma = false;
   bool avx512f = false;
+  bool avx512vl = false;
   bool avx2_fma = false;  // both AVX2 and FMA, as every AVX2 fast form needs
 };
 

@@ -1,0 +1,192 @@
+// The solver of eight blocks side by side (eigen_lanes_avx512) against the
+// plain one (eigen_plain) block by block: every block it finishes has the
+// plain form's bits in the eigenvalue triangle and the vectors, and raised
+// no flag in the plain form; every block whose plain run would raise a flag
+// or trap is given back; and the call leaves the caller's flags alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/fpenv.hpp"
+#include "fp_test.hpp"
+#include "kernels/eigen.hpp"
+#include "kernels/eigen_lanes.hpp"
+
+namespace orbset {
+namespace {
+
+int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
+
+bool same(const float* x, const float* y, int count) {
+  for (int k = 0; k < count; ++k)
+    if (bits(x[k]) != bits(y[k])) return false;
+  return true;
+}
+
+enum class shape { molecule, dense, coarse, spread };
+
+// A symmetric matrix of order n, packed. molecule: a chain with rings
+// closed now and then, bonds 1 or from 0.8 to 1.2, Coulomb terms mostly 0.
+// dense: every element from -2 to 2, 40 % of the couplings zero. coarse:
+// multiples of 1/4, where equal values, exact sums and zero residues
+// abound. spread: dense, with every element scaled by a power of two from
+// 2^-20 to 2^20, so that pivots and couplings differ in size by far more
+// than a float's precision.
+void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
+  std::uniform_real_distribution<float> u(-2.0f, 2.0f), bond(0.8f, 1.2f), het(0.4f, 2.0f);
+  std::uniform_int_distribution<int> quarter(-8, 8), pick(0, 9), scale(-20, 20);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) {
+      float v = 0.0f;
+      switch (kind) {
+        case shape::molecule:
+          if (i == j) v = pick(gen) < 2 ? het(gen) : 0.0f;
+          else if (j == i + 1 || (j == i + 5 && pick(gen) < 3)) v = pick(gen) < 7 ? 1.0f : bond(gen);
+          break;
+        case shape::dense:
+          v = (i != j && pick(gen) < 4) ? 0.0f : u(gen);
+          break;
+        case shape::coarse:
+          v = static_cast<float>(quarter(gen)) / 4.0f;
+          break;
+        case shape::spread:
+          v = (i != j && pick(gen) < 4) ? 0.0f : std::ldexp(u(gen), scale(gen));
+          break;
+      }
+      a(pos(i, j)) = v;
+    }
+}
+
+struct plain_outcome {
+  vec400 a, r;
+  unsigned flags = 0;
+};
+
+plain_outcome plain(const vec400& a, int n) {
+  fpsetup();
+  plain_outcome o;
+  o.a = a;
+  eigen_plain(o.a, o.r, n, 0);
+  o.flags = fpflags() & fp_reported;
+  return o;
+}
+
+// Solves blocks (all of order n) in groups of up to eight; returns which
+// were finished, and leaves them solved in place.
+std::vector<bool> by_lanes(std::vector<vec400>& a, std::vector<vec400>& r, int n) {
+  std::vector<bool> done(a.size());
+  for (std::size_t first = 0; first < a.size(); first += eigen_lane_count) {
+    vec400* pa[eigen_lane_count];
+    vec400* pr[eigen_lane_count];
+    const int count = static_cast<int>(std::min<std::size_t>(eigen_lane_count, a.size() - first));
+    for (int k = 0; k < count; ++k) {
+      pa[k] = &a[first + static_cast<std::size_t>(k)];
+      pr[k] = &r[first + static_cast<std::size_t>(k)];
+      pr[k]->v.fill(7.0f);  // so that a position left unwritten cannot agree by chance
+    }
+    fpsetup();
+    const unsigned mask = eigen_lanes_avx512(pa, pr, count, n);
+    EXPECT_EQ(fpflags() & fp_reported, 0u) << "the call raised a flag of its own";
+    for (int k = 0; k < count; ++k) done[first + static_cast<std::size_t>(k)] = (mask >> k) & 1u;
+  }
+  return done;
+}
+
+using EigenLanes = fp_test;
+
+TEST_F(EigenLanes, FinishedBlocksHaveThePlainFormsBits) {
+  if (!has_eigen_lanes_avx512()) GTEST_SKIP() << "no AVX-512 on this machine";
+  std::mt19937 gen(2027);
+  for (const shape kind : {shape::molecule, shape::dense, shape::coarse, shape::spread}) {
+    int given_back = 0;
+    for (int n = 1; n <= 20; ++n) {
+      // Eleven full groups and one of five: every lane, and lanes unused.
+      std::vector<vec400> a(93), r(93);
+      for (auto& m : a) fill(m, n, kind, gen);
+      const std::vector<vec400> input = a;
+      const std::vector<bool> done = by_lanes(a, r, n);
+      for (std::size_t b = 0; b < a.size(); ++b) {
+        const std::string where =
+            "shape " + std::to_string(static_cast<int>(kind)) + " n " + std::to_string(n) + " block " +
+            std::to_string(b);
+        const plain_outcome p = plain(input[b], n);
+        ASSERT_EQ(p.flags, 0u) << where;
+        if (!done[b]) {
+          ++given_back;
+          continue;
+        }
+        ASSERT_TRUE(same(a[b].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "eigenvalue triangle, " << where;
+        ASSERT_TRUE(same(r[b].v.data(), p.r.v.data(), n * n)) << "vectors, " << where;
+      }
+    }
+    printf("shape %d given back %d of %d\n", static_cast<int>(kind), given_back, 20*93);
+  }
+}
+
+// Blocks whose plain run raises a flag or traps, each in a group with
+// ordinary ones: only they are given back, and the others are finished
+// with the plain form's bits.
+TEST_F(EigenLanes, BlocksThatFlagOrTrapAreGivenBack) {
+  if (!has_eigen_lanes_avx512()) GTEST_SKIP() << "no AVX-512 on this machine";
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct row {
+    const char* what;
+    int i, j;  // the element set in a ring of six
+    float value;
+  } const rows[] = {
+      {"a coupling whose square underflows the norm", 1, 2, 1e-25f},
+      {"a coupling near the float range's top", 2, 4, 3e38f},
+      {"a subnormal Coulomb term", 3, 3, 0x1p-140f},
+      {"a NaN on an isolated centre", 6, 6, nan},
+      {"an infinite Coulomb term", 5, 5, inf},
+      {"a tiny coupling turned into an underflow", 1, 4, 0x1p-126f},
+  };
+  const int n = 6;
+  std::vector<vec400> a(eigen_lane_count), r(eigen_lane_count);
+  for (auto& m : a) {
+    for (int i = 1; i < n; ++i) m(pos(i, i + 1)) = 1.0f;
+    m(pos(1, n)) = 1.0f;
+  }
+  a[7](pos(1, 1)) = 0.5f;  // ordinary, but unlike the others
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    a[k](pos(rows[k].i, rows[k].j)) = rows[k].value;
+    if (rows[k].i == 6) {  // cut the centre off, so that only the sort compares it
+      a[k](pos(5, 6)) = 0.0f;
+      a[k](pos(1, 6)) = 0.0f;
+    }
+  }
+  const std::vector<vec400> input = a;
+  const std::vector<bool> done = by_lanes(a, r, n);
+  for (std::size_t k = 0; k < std::size(rows); ++k) EXPECT_FALSE(done[k]) << rows[k].what;
+  for (std::size_t k = std::size(rows); k < a.size(); ++k) {
+    ASSERT_TRUE(done[k]) << "ordinary block " << k;
+    const plain_outcome p = plain(input[k], n);
+    EXPECT_TRUE(same(a[k].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "block " << k;
+    EXPECT_TRUE(same(r[k].v.data(), p.r.v.data(), n * n)) << "block " << k;
+  }
+}
+
+// The caller's sticky flags survive the call, and it adds none.
+TEST_F(EigenLanes, CallerFlagsAreKept) {
+  if (!has_eigen_lanes_avx512()) GTEST_SKIP() << "no AVX-512 on this machine";
+  vec400 a, r;
+  a(pos(1, 2)) = 1.0f;
+  a(pos(2, 2)) = 0.25f;
+  vec400* pa[] = {&a};
+  vec400* pr[] = {&r};
+  fpsetup();
+  volatile float tiny = 0x1p-149f;
+  volatile float widened = tiny * 2.0f;  // raises the SSE denormal flag
+  (void)widened;
+  const unsigned before = fpflags();
+  ASSERT_NE(before & fp_denormal, 0u);
+  EXPECT_EQ(eigen_lanes_avx512(pa, pr, 1, 2), 1u);
+  EXPECT_EQ(fpflags() & fp_reported, before & fp_reported);
+}
+
+}  // namespace
+}  // namespace orbset
