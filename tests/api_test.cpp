@@ -264,6 +264,85 @@ TEST(Api, ThreadsGiveTheSameBits) {
   }
 }
 
+// The batch entry gives every block exactly what solve() gives it: ordinary
+// blocks in runs of one order (the lanes' groups, cut short where the order
+// changes), and among them blocks refused at once or for their matrix,
+// blocks that raise a flag, blocks that trap in the solver and one that
+// traps in the analysis after a clean solve.
+TEST(Api, SolveManyGivesWhatSolveGives) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> bond(0.7f, 1.2f), het(0.3f, 2.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<block_input> blocks;
+  while (blocks.size() < 600) {
+    const int n = 1 + static_cast<int>(rng() % 20);
+    const std::size_t run = 1 + rng() % 19;
+    for (std::size_t k = 0; k < run; ++k) {
+      block_input b;
+      b.n = n;
+      b.ne = static_cast<int>(rng() % static_cast<unsigned>(2 * n + 1));
+      for (int i = 1; i < n; ++i) b.h[i][i - 1] = rng() % 4 ? 1.0f : bond(rng);
+      if (n > 5 && rng() % 2) b.h[n - 1][n - 6] = 1.0f;  // a ring
+      for (int i = 0; i < n; ++i)
+        if (rng() % 5 == 0) b.h[i][i] = het(rng);
+      blocks.push_back(b);
+    }
+  }
+  block_input isolated_giants = chain(4, 4);
+  isolated_giants.h[1][0] = 0.0f;
+  isolated_giants.h[2][1] = 0.0f;
+  isolated_giants.h[0][0] = isolated_giants.h[1][1] = 1.5e38f;  // twice each energy, twice over, overflows
+  struct special {
+    const char* what;
+    block_input b;
+  };
+  std::vector<special> specials = {
+      {"order 0", chain(1, 0)},  {"order 21", chain(1, 0)}, {"too many electrons", chain(4, 9)},
+      {"NaN beside a bond", chain(5, 4)}, {"NaN, nothing coupled", chain(1, 2)}, {"subnormal", chain(6, 6, true)},
+      {"norm underflows", chain(6, 6)}, {"norm overflows", chain(7, 6)}, {"analysis overflows", isolated_giants},
+  };
+  specials[0].b.n = 0;
+  specials[1].b.n = 21;
+  specials[3].b.h[2][2] = nan;
+  specials[4].b.h[0][0] = nan;  // compared only by the sort
+  specials[5].b.h[3][3] = 0x1p-140f;
+  specials[6].b.h[1][0] = 1e-25f;
+  specials[7].b.h[1][0] = 1e30f;
+  for (std::size_t k = 0; k < specials.size(); ++k) {
+    // Each twice: once inside a run of its order, once where the order changes.
+    blocks.insert(blocks.begin() + static_cast<long>(37 * k + 5), specials[k].b);
+    blocks.insert(blocks.begin() + static_cast<long>(31 * k + 300), specials[k].b);
+  }
+
+  std::vector<block_result> many(blocks.size());
+  orbset::solve_many(blocks.data(), many.data(), blocks.size());
+  int trapped = 0, flagged = 0, refused = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const block_result one = orbset::solve(blocks[i]);
+    const block_result& x = many[i];
+    SCOPED_TRACE("block " + std::to_string(i) + " of order " + std::to_string(blocks[i].n));
+    ASSERT_EQ(x.end, one.end);
+    EXPECT_EQ(x.reason, one.reason);
+    EXPECT_EQ(x.trap, one.trap);
+    EXPECT_EQ(x.flags, one.flags);
+    EXPECT_EQ(x.n, one.n);
+    EXPECT_EQ(x.ne, one.ne);
+    EXPECT_EQ(std::memcmp(x.energies, one.energies, sizeof x.energies), 0);
+    EXPECT_EQ(std::memcmp(x.occupation, one.occupation, sizeof x.occupation), 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(x.total_energy), std::bit_cast<std::uint32_t>(one.total_energy));
+    EXPECT_EQ(std::memcmp(x.coefficients, one.coefficients, sizeof x.coefficients), 0);
+    EXPECT_EQ(std::memcmp(x.bond_orders, one.bond_orders, sizeof x.bond_orders), 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(x.electron_sum), std::bit_cast<std::uint32_t>(one.electron_sum));
+    trapped += one.end == block_end::trap;
+    refused += one.end == block_end::refused;
+    flagged += one.end == block_end::normal && one.flags != 0;
+  }
+  // The specials met the ends they were made for.
+  EXPECT_EQ(trapped, 6);
+  EXPECT_EQ(refused, 8);
+  EXPECT_EQ(flagged, 4);
+}
+
 // Two whole runs on two threads at once, each on its own files, leave the
 // reports and ends that the program leaves for the same decks.
 TEST(Api, TwoRunsOnTwoThreads) {

@@ -55,6 +55,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdint>
+#include <utility>
 
 #include "common/cpu.hpp"
 #include "common/fpenv.hpp"
@@ -464,42 +465,113 @@ ORBSET_LANES void pivots(lane_arrays& s, int l, int m, const lane_angle& t, lane
 // ---------------------------------------------------------------------------
 // Rotations, sweeps and levels.
 
-// The rotation of the pair (l, m) in the lanes of rot: rows and columns l
-// and m of a, columns l and m of r, then the pivots.
-ORBSET_LANES void rotate(lane_arrays& s, int n, int l, int m, lanes rot) {
-  const lane_angle t = angle_of(s, l, m, rot);
-  rot &= static_cast<lanes>(~s.lost);
-  if (!rot) return;
-  const dv c = widen(t.cosx), sn = widen(t.sinx);
+// A rotation of the pair (l, m) in the lanes of rot, in three parts, as the
+// scheduled solver splits it (kernels/eigen_avx2.hpp): every turn and the
+// pivots are independent of one another, so only the order in which each
+// element sees the rotations matters, and the next pair's angle can start
+// as soon as the values it reads are final.
+struct lane_rotation {
+  int l = 0, m = 0;
+  lanes rot = 0;
+  lane_angle t;
+  dv c, sn;
+};
+
+// The first part: the pivots, and the pairs below both pivots, (l, i) and
+// (m, i) for i > m. After it, row l beyond m and the pivots hold their
+// values after this rotation.
+ORBSET_LANES void rotate_near(lane_arrays& s, int n, const lane_rotation& q) {
+  pivots(s, q.l, q.m, q.t, q.rot);
   lanes bad = 0;
-  for (int i = 1; i <= n; ++i) {
-    if (i == l || i == m) continue;
-    const int il = i < l ? i + tri(l) : l + tri(i);
-    const int im = i < m ? i + tri(m) : m + tri(i);
-    turn(s.a[il], s.a[im], c, sn, rot, bad);
-  }
-  float(*rl)[width] = &s.r[n * (l - 1) + 1];
-  float(*rm)[width] = &s.r[n * (m - 1) + 1];
-  for (int i = 0; i < n; ++i) turn(rl[i], rm[i], c, sn, rot, bad);
-  s.lost |= static_cast<lanes>(bad & rot);
-  pivots(s, l, m, t, rot);
+  for (int i = q.m + 1; i <= n; ++i) turn(s.a[q.l + tri(i)], s.a[q.m + tri(i)], q.c, q.sn, q.rot, bad);
+  s.lost |= static_cast<lanes>(bad & q.rot);
+}
+
+// The second part: the pairs between the pivots, (l, i) along row l and
+// (i, m) down column m for l < i < m.
+ORBSET_LANES void rotate_between(lane_arrays& s, const lane_rotation& q) {
+  lanes bad = 0;
+  for (int i = q.l + 1; i < q.m; ++i) turn(s.a[q.l + tri(i)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, bad);
+  s.lost |= static_cast<lanes>(bad & q.rot);
+}
+
+// The third part: the pairs above both pivots, (i, l) and (i, m) for i < l,
+// and columns l and m of the vectors. The sweep reads none of them later in
+// the same pass.
+ORBSET_LANES void rotate_far(lane_arrays& s, int n, const lane_rotation& q) {
+  lanes bad = 0;
+  for (int i = 1; i < q.l; ++i) turn(s.a[i + tri(q.l)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, bad);
+  float(*rl)[width] = &s.r[n * (q.l - 1) + 1];
+  float(*rm)[width] = &s.r[n * (q.m - 1) + 1];
+  for (int i = 0; i < n; ++i) turn(rl[i], rm[i], q.c, q.sn, q.rot, bad);
+  s.lost |= static_cast<lanes>(bad & q.rot);
+}
+
+// The angle of the pair (l, m) in the lanes of rot that are still in.
+ORBSET_LANES void start_rotation(lane_arrays& s, lane_rotation& q, int l, int m, lanes rot) {
+  q.l = l;
+  q.m = m;
+  q.t = angle_of(s, l, m, rot);
+  q.rot = static_cast<lanes>(rot & ~s.lost);
+  q.c = widen(q.t.cosx);
+  q.sn = widen(q.t.sinx);
 }
 
 // One pass over the pairs (l, m), row by row: each lane of active rotates
-// the pairs whose element is not below its threshold. Returns the lanes that
-// rotated something.
-ORBSET_LANES lanes sweep(lane_arrays& s, int n, fv thr, lanes active) {
-  lanes made = 0;
+// the pairs whose element is not below its threshold. Returns the lanes
+// that rotated something.
+//
+// As in the scheduled solver, the next pair is found, and its angle
+// started, as soon as this rotation allows: after its first part when the
+// pair lies in the same row, after its second when the pass moves on to a
+// later row. The rest of the rotation's turns then overlap the next angle's
+// chain of roots and quotients.
+// Moves m along row l to the first pair at or after it that some lane of
+// active rotates at its threshold, with those lanes in rot; false when the
+// row has none left.
+ORBSET_LANES bool in_row(const lane_arrays& s, int n, fv thr, lanes active, int l, int& m, lanes& rot) {
   const fv magnitude_bits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  for (int l = 1; l < n; ++l)
-    for (int m = l + 1; m <= n; ++m) {
-      const fv alm = _mm256_and_ps(load(s.a[l + tri(m)]), magnitude_bits);
-      const lanes rot = active & static_cast<lanes>(~s.lost) & _mm256_cmp_ps_mask(alm, thr, _CMP_GE_OQ);
-      if (!rot) continue;
-      rotate(s, n, l, m, rot);
-      made |= rot;
+  for (; m <= n; ++m) {
+    const fv alm = _mm256_and_ps(load(s.a[l + tri(m)]), magnitude_bits);
+    rot = static_cast<lanes>(active & ~s.lost & _mm256_cmp_ps_mask(alm, thr, _CMP_GE_OQ));
+    if (rot) return true;
+  }
+  return false;
+}
+
+// The same for the whole rest of the pass, from (l, m) on.
+ORBSET_LANES bool next_pair(const lane_arrays& s, int n, fv thr, lanes active, int& l, int& m, lanes& rot) {
+  for (; l < n; ++l, m = l + 1)
+    if (in_row(s, n, thr, active, l, m, rot)) return true;
+  return false;
+}
+
+ORBSET_LANES lanes sweep(lane_arrays& s, int n, fv thr, lanes active) {
+  int l = 1, m = 2;
+  lanes rot = 0, made = 0;
+  if (!next_pair(s, n, thr, active, l, m, rot)) return 0;
+  lane_rotation both[2];
+  lane_rotation* q = &both[0];
+  lane_rotation* q2 = &both[1];
+  start_rotation(s, *q, l, m, rot);
+  for (;;) {
+    made |= q->rot;
+    rotate_near(s, n, *q);
+    int l2 = q->l, m2 = q->m + 1;
+    lanes rot2 = 0;
+    const bool same_row = in_row(s, n, thr, active, l2, m2, rot2);
+    if (!same_row) {
+      rotate_between(s, *q);
+      l2 = q->l + 1;
+      m2 = l2 + 1;
     }
-  return made & static_cast<lanes>(~s.lost);
+    const bool more = same_row || next_pair(s, n, thr, active, l2, m2, rot2);
+    if (more) start_rotation(s, *q2, l2, m2, rot2);
+    if (same_row) rotate_between(s, *q);
+    rotate_far(s, n, *q);
+    if (!more) return static_cast<lanes>(made & ~s.lost);
+    std::swap(q, q2);
+  }
 }
 
 // The start of a lane's levels: its norm and last threshold, each formula

@@ -110,25 +110,35 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
     // whole stretches of the arrays, and no cache line holds two threads'
     // results but at the ends of the runs.
     auto work = [&](std::size_t first, std::size_t last) {
-      block_input in;
-      for (std::size_t b = first; b < last; ++b) {
-        fill_input(in, h + b * un * un, n, static_cast<int>(counts[b]));
-        const block_result r = solve(in);
-        ends[b] = r.end;
-        reasons[b] = r.reason;
-        traps[b] = r.trap;
-        f[b] = r.flags;
-        const bool ok = r.end == block_end::normal;
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        t[b] = ok ? r.total_energy : nan;
-        s[b] = ok ? r.electron_sum : nan;
-        for (std::size_t k = 0; k < un; ++k) {
-          e[b * un + k] = ok ? r.energies[k] : nan;
-          o[b * un + k] = ok ? r.occupation[k] : 0;
-          pop[b * un + k] = ok ? r.bond_orders[k][k] : nan;
+      // A few dozen blocks at a time through the library's batch entry,
+      // which solves blocks of one order side by side.
+      constexpr std::size_t batch = 32;
+      std::vector<block_input> in(batch);
+      std::vector<block_result> out(batch);
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      for (std::size_t start = first; start < last; start += batch) {
+        const std::size_t size = std::min(batch, last - start);
+        for (std::size_t k = 0; k < size; ++k)
+          fill_input(in[k], h + (start + k) * un * un, n, static_cast<int>(counts[start + k]));
+        orbset::solve_many(in.data(), out.data(), size);
+        for (std::size_t k = 0; k < size; ++k) {
+          const std::size_t b = start + k;
+          const block_result& r = out[k];
+          ends[b] = r.end;
+          reasons[b] = r.reason;
+          traps[b] = r.trap;
+          f[b] = r.flags;
+          const bool ok = r.end == block_end::normal;
+          t[b] = ok ? r.total_energy : nan;
+          s[b] = ok ? r.electron_sum : nan;
           for (std::size_t i = 0; i < un; ++i) {
-            c[(b * un + k) * un + i] = ok ? r.coefficients[k][i] : nan;
-            p[(b * un + k) * un + i] = ok ? r.bond_orders[k][i] : nan;
+            e[b * un + i] = ok ? r.energies[i] : nan;
+            o[b * un + i] = ok ? r.occupation[i] : 0;
+            pop[b * un + i] = ok ? r.bond_orders[i][i] : nan;
+            for (std::size_t j = 0; j < un; ++j) {
+              c[(b * un + i) * un + j] = ok ? r.coefficients[i][j] : nan;
+              p[(b * un + i) * un + j] = ok ? r.bond_orders[i][j] : nan;
+            }
           }
         }
       }
