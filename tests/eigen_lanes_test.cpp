@@ -123,7 +123,10 @@ TEST_F(EigenLanes, FinishedBlocksHaveThePlainFormsBits) {
         ASSERT_TRUE(same(r[b].v.data(), p.r.v.data(), n * n)) << "vectors, " << where;
       }
     }
-    printf("shape %d given back %d of %d\n", static_cast<int>(kind), given_back, 20*93);
+    // Nothing here comes near the ends of the range, so no block is given
+    // back (an exact midpoint, common in the coarse shape, is settled in
+    // the lanes).
+    EXPECT_EQ(given_back, 0) << "shape " << static_cast<int>(kind);
   }
 }
 
@@ -137,6 +140,8 @@ TEST_F(EigenLanes, BlocksThatFlagOrTrapAreGivenBack) {
     const char* what;
     int i, j;  // the element set in a ring of six
     float value;
+    int i2 = 0, j2 = 0;  // a second one, where i2 > 0
+    float value2 = 0.0f;
   } const rows[] = {
       {"a coupling whose square underflows the norm", 1, 2, 1e-25f},
       {"a coupling near the float range's top", 2, 4, 3e38f},
@@ -144,8 +149,10 @@ TEST_F(EigenLanes, BlocksThatFlagOrTrapAreGivenBack) {
       {"a NaN on an isolated centre", 6, 6, nan},
       {"an infinite Coulomb term", 5, 5, inf},
       {"a tiny coupling turned into an underflow", 1, 4, 0x1p-126f},
+      {"pivots a unit apart at the foot of the range, halved", 1, 1, 0x1.000002p-126f, 2, 2, 0x1p-126f},
   };
   const int n = 6;
+  static_assert(std::size(rows) < eigen_lane_count);
   std::vector<vec400> a(eigen_lane_count), r(eigen_lane_count);
   for (auto& m : a) {
     for (int i = 1; i < n; ++i) m(pos(i, i + 1)) = 1.0f;
@@ -154,6 +161,7 @@ TEST_F(EigenLanes, BlocksThatFlagOrTrapAreGivenBack) {
   a[7](pos(1, 1)) = 0.5f;  // ordinary, but unlike the others
   for (std::size_t k = 0; k < std::size(rows); ++k) {
     a[k](pos(rows[k].i, rows[k].j)) = rows[k].value;
+    if (rows[k].i2 > 0) a[k](pos(rows[k].i2, rows[k].j2)) = rows[k].value2;
     if (rows[k].i == 6) {  // cut the centre off, so that only the sort compares it
       a[k](pos(5, 6)) = 0.0f;
       a[k](pos(1, 6)) = 0.0f;

@@ -141,6 +141,16 @@ ORBSET_LANES lanes ordinary(fv f) {
                                _mm256_set1_epi32(0x7E800000), _MM_CMPINT_LT);
 }
 
+// Lanes whose double is zero or has a magnitude in [2^-125, 2^127): a store
+// of it neither overflows nor comes near underflowing. Asked of the double,
+// not its float, which is zero for a nonzero double far below the range.
+ORBSET_LANES lanes zero_or_ordinary(dv d) {
+  const __m512i b = _mm512_and_si512(_mm512_castpd_si512(d), _mm512_set1_epi64(INT64_MAX));
+  constexpr long long low = 0x3820000000000000, high = 0x47E0000000000000;  // 2^-125, 2^127
+  return _mm512_cmpeq_epi64_mask(b, _mm512_setzero_si512()) |
+         _mm512_cmplt_epu64_mask(_mm512_sub_epi64(b, _mm512_set1_epi64(low)), _mm512_set1_epi64(high - low));
+}
+
 // Lanes whose double is finite with a magnitude of at least 2^-120, the
 // range in which the angle's quick links stand (kernels/angle_avx512.cpp).
 ORBSET_LANES lanes at_least_2_120(dv d) {
@@ -230,8 +240,9 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   const dv all = widen(allf), amm = widen(ammf), alm = widen(almf);
 
   // x = 0.5 (all - amm), rounded as if once. A tiny x would trap its store.
-  const fv x = narrow(_mm512_fmadd_pd(all, splat(0.5), _mm512_mul_pd(amm, splat(-0.5))));
-  s.lost |= static_cast<lanes>(rot & ~(ordinary(x) | zero_lanes(x)));
+  const dv xh = _mm512_fmadd_pd(all, splat(0.5), _mm512_mul_pd(amm, splat(-0.5)));
+  const fv x = narrow(xh);
+  s.lost |= static_cast<lanes>(rot & ~zero_or_ordinary(xh));
 
   // y = -+alm / sqrt(alm^2 + x^2), the sign on alm before the quotient.
   const dv xd = widen(x);
@@ -574,16 +585,47 @@ ORBSET_LANES lanes sweep(lane_arrays& s, int n, fv thr, lanes active) {
   }
 }
 
-// The start of a lane's levels: its norm and last threshold, each formula
-// stored as the run stores it. False where a store would leave the range;
-// else *active says whether the lane has anything to rotate.
-inline bool lane_start(const lane_arrays& s, int n, int k, float& thr, float& anrmx, bool& active) {
-  float anorm = 0.0f;
+// The norm's sum of squares of the couplings, (1, 2), (1, 3), ...,
+// (n - 1, n), stored after every term, in all lanes at once: each term is
+// an exact product plus a float, rounded once either way, so the double
+// gives the extended bits unless it is a midpoint, where the lane's term
+// is added by the extended formula. Lanes whose sum leaves the ordinary
+// range join lost.
+ORBSET_LANES_COLD fv unsettled_norm(fv sum, fv before, fv v, lanes fix) {
+  alignas(32) float out[width], b[width], x[width];
+  _mm256_store_ps(out, sum);
+  _mm256_store_ps(b, before);
+  _mm256_store_ps(x, v);
+  // A store out of range leaves the double's float, which the caller's
+  // range test then finds.
+  each_lane(fix, [&](int k) { store_ordinary(ext{x[k]} * x[k] + b[k], out[k]); });
+  return load(out);
+}
+
+ORBSET_LANES fv squares(lane_arrays& s, int n) {
+  fv sum = _mm256_setzero_ps();
+  lanes out_of_range = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = i + 1; j <= n; ++j) {
-      const float v = s.a[i + tri(j)][k];
-      if (!store_ordinary(ext{v} * v + anorm, anorm)) return false;
+      const fv v = load(s.a[i + tri(j)]);
+      const dv vd = widen(v);
+      const dv d = _mm512_fmadd_pd(vd, vd, widen(sum));
+      fv next = narrow(d);
+      const auto mid = static_cast<lanes>(~off_midpoint(d));
+      if (mid) [[unlikely]]
+        next = unsettled_norm(next, sum, v, mid);
+      out_of_range |= static_cast<lanes>(~zero_or_ordinary(d));
+      sum = next;
     }
+  s.lost |= out_of_range;
+  return sum;
+}
+
+// The rest of a lane's start, from its sum of squares: the norm and the last
+// threshold, each stored as the run stores it. False where a store would
+// leave the range; else active says whether the lane has anything to
+// rotate.
+inline bool lane_start(float anorm, int n, float& thr, float& anrmx, bool& active) {
   active = less(0.0f, anorm);
   if (!active) return true;
   if (!store_ordinary(root(ext{anorm}) * eigen_steps::root2, anorm)) return false;
@@ -619,11 +661,12 @@ __attribute__((target("avx512f,avx512vl,fma"))) unsigned eigen_lanes_avx512(vec4
     for (int i = 1; i <= n; ++i)
       for (int k = 0; k < width; ++k) s.r[(j - 1) * n + i][k] = i == j ? 1.0f : 0.0f;
 
-  alignas(32) float thr[width] = {}, anrmx[width] = {};
+  alignas(32) float thr[width] = {}, anrmx[width] = {}, anorm[width];
+  _mm256_store_ps(anorm, squares(s, n));
   lanes active = 0;
   each_lane(used & static_cast<lanes>(~s.lost), [&](int k) {
     bool rotates = false;
-    if (!lane_start(s, n, k, thr[k], anrmx[k], rotates))
+    if (!lane_start(anorm[k], n, thr[k], anrmx[k], rotates))
       s.lost |= static_cast<lanes>(1u << k);
     else if (rotates)
       active |= static_cast<lanes>(1u << k);
