@@ -187,6 +187,7 @@ ORBSET_LANES __m512i angle_margin() { return _mm512_set1_epi64(1 << 16); }
 // The links whose double did not settle, lane by lane: where the double is
 // in the links' range, the extended formula; elsewhere the lane is lost.
 ORBSET_LANES_COLD fv unsettled_y(lane_arrays& s, lanes fix, lanes in_range, fv y, fv x, fv alm) {
+  fix &= static_cast<lanes>(~s.lost);
   alignas(32) float yv[width], xv[width], av[width];
   _mm256_store_ps(yv, y);
   _mm256_store_ps(xv, x);
@@ -201,7 +202,8 @@ ORBSET_LANES_COLD fv unsettled_y(lane_arrays& s, lanes fix, lanes in_range, fv y
   return load(yv);
 }
 
-ORBSET_LANES_COLD fv unsettled_s(lanes fix, fv sv, fv y) {
+ORBSET_LANES_COLD fv unsettled_s(const lane_arrays& s, lanes fix, fv sv, fv y) {
+  fix &= static_cast<lanes>(~s.lost);
   alignas(32) float v[width], yv[width];
   _mm256_store_ps(v, sv);
   _mm256_store_ps(yv, y);
@@ -211,6 +213,7 @@ ORBSET_LANES_COLD fv unsettled_s(lanes fix, fv sv, fv y) {
 }
 
 ORBSET_LANES_COLD fv unsettled_sin(lane_arrays& s, lanes fix, lanes in_range, fv sinx, fv y, fv sv) {
+  fix &= static_cast<lanes>(~s.lost);
   alignas(32) float v[width], yv[width], svv[width];
   _mm256_store_ps(v, sinx);
   _mm256_store_ps(yv, y);
@@ -225,7 +228,8 @@ ORBSET_LANES_COLD fv unsettled_sin(lane_arrays& s, lanes fix, lanes in_range, fv
   return load(v);
 }
 
-ORBSET_LANES_COLD fv unsettled_cos(lanes fix, fv cosx, fv sinx2) {
+ORBSET_LANES_COLD fv unsettled_cos(const lane_arrays& s, lanes fix, fv cosx, fv sinx2) {
+  fix &= static_cast<lanes>(~s.lost);
   alignas(32) float v[width], s2[width];
   _mm256_store_ps(v, cosx);
   _mm256_store_ps(s2, sinx2);
@@ -261,7 +265,7 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   fv sv = narrow(sd);
   fix = rot & ~clear_of_midpoints(sd, angle_margin());
   if (fix) [[unlikely]]
-    sv = unsettled_s(fix, sv, y);
+    sv = unsettled_s(s, fix, sv, y);
 
   // sin = y / sqrt(2 (1 + s)).
   const dv sind = over_root(yy, _mm512_fmadd_pd(widen(sv), splat(2.0), splat(2.0)));
@@ -283,7 +287,7 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   t.cosx = narrow(cosd);
   fix = rot & ~clear_of_midpoints(cosd, angle_margin());
   if (fix) [[unlikely]]
-    t.cosx = unsettled_cos(fix, t.cosx, t.sinx2);
+    t.cosx = unsettled_cos(s, fix, t.cosx, t.sinx2);
   t.cosx2 = _mm256_mul_ps(t.cosx, t.cosx);
   t.sincs = _mm256_mul_ps(t.sinx, t.cosx);
   return t;
@@ -334,12 +338,13 @@ ORBSET_LANES_COLD void turns_on_midpoints(fv& xf, fv& yf, fv pf, fv qf, dv c, dv
 }
 
 // (p, q) <- (p cos - q sin, p sin + q cos) in the lanes of rot; the lanes
-// whose result could underflow join bad. Each formula is one exact value
+// whose result could underflow join bad, and lanes already lost are never
+// turned by the extended formulas, whatever their values hold. Each formula is one exact value
 // rounded once, to 53 bits here (both products of floats are exact) and to
 // 64 in the extended form, so the floats agree unless the double is a
 // midpoint. Zeros come out signed as in the extended form: both round the
 // same exact value.
-ORBSET_LANES void turn(float* p, float* q, dv c, dv sn, lanes rot, lanes& bad) {
+ORBSET_LANES void turn(float* p, float* q, dv c, dv sn, lanes rot, lanes lost, lanes& bad) {
   const fv pf = load(p), qf = load(q);
   const dv pd = widen(pf), qd = widen(qf);
   const dv xd = _mm512_fmsub_pd(pd, c, _mm512_mul_pd(qd, sn));
@@ -347,7 +352,7 @@ ORBSET_LANES void turn(float* p, float* q, dv c, dv sn, lanes rot, lanes& bad) {
   fv xf = narrow(xd), yf = narrow(yd);
   const auto mid = static_cast<lanes>(rot & ~(off_midpoint(xd) & off_midpoint(yd)));
   if (mid) [[unlikely]]
-    turns_on_midpoints(xf, yf, pf, qf, c, sn, xd, yd, mid);
+    turns_on_midpoints(xf, yf, pf, qf, c, sn, xd, yd, static_cast<lanes>(mid & ~lost));
   _mm256_store_ps(p, _mm256_mask_blend_ps(rot, pf, xf));
   _mm256_store_ps(q, _mm256_mask_blend_ps(rot, qf, yf));
   bad |= static_cast<lanes>(tiny_lanes(xd) | tiny_lanes(yd));
@@ -414,6 +419,7 @@ ORBSET_LANES fv residue(dv all, dv amm, dv alm, dv sincs, dv cosx2, dv sinx2, la
 // pivot at (l, l), 2 for the one at (m, m), 3 for the residue.
 ORBSET_LANES_COLD fv unsettled_pivot(lane_arrays& s, int which, lanes fix, fv value, fv allv, fv ammv, fv almv,
                                      fv xv, const lane_angle& t) {
+  fix &= static_cast<lanes>(~s.lost);
   alignas(32) float out[width], all[width], amm[width], alm[width], x[width], sincs[width], cosx2[width],
       sinx2[width];
   _mm256_store_ps(out, value);
@@ -494,7 +500,7 @@ struct lane_rotation {
 ORBSET_LANES void rotate_near(lane_arrays& s, int n, const lane_rotation& q) {
   pivots(s, q.l, q.m, q.t, q.rot);
   lanes bad = 0;
-  for (int i = q.m + 1; i <= n; ++i) turn(s.a[q.l + tri(i)], s.a[q.m + tri(i)], q.c, q.sn, q.rot, bad);
+  for (int i = q.m + 1; i <= n; ++i) turn(s.a[q.l + tri(i)], s.a[q.m + tri(i)], q.c, q.sn, q.rot, s.lost, bad);
   s.lost |= static_cast<lanes>(bad & q.rot);
 }
 
@@ -502,7 +508,7 @@ ORBSET_LANES void rotate_near(lane_arrays& s, int n, const lane_rotation& q) {
 // (i, m) down column m for l < i < m.
 ORBSET_LANES void rotate_between(lane_arrays& s, const lane_rotation& q) {
   lanes bad = 0;
-  for (int i = q.l + 1; i < q.m; ++i) turn(s.a[q.l + tri(i)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, bad);
+  for (int i = q.l + 1; i < q.m; ++i) turn(s.a[q.l + tri(i)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, s.lost, bad);
   s.lost |= static_cast<lanes>(bad & q.rot);
 }
 
@@ -511,10 +517,10 @@ ORBSET_LANES void rotate_between(lane_arrays& s, const lane_rotation& q) {
 // the same pass.
 ORBSET_LANES void rotate_far(lane_arrays& s, int n, const lane_rotation& q) {
   lanes bad = 0;
-  for (int i = 1; i < q.l; ++i) turn(s.a[i + tri(q.l)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, bad);
+  for (int i = 1; i < q.l; ++i) turn(s.a[i + tri(q.l)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, s.lost, bad);
   float(*rl)[width] = &s.r[n * (q.l - 1) + 1];
   float(*rm)[width] = &s.r[n * (q.m - 1) + 1];
-  for (int i = 0; i < n; ++i) turn(rl[i], rm[i], q.c, q.sn, q.rot, bad);
+  for (int i = 0; i < n; ++i) turn(rl[i], rm[i], q.c, q.sn, q.rot, s.lost, bad);
   s.lost |= static_cast<lanes>(bad & q.rot);
 }
 
@@ -523,7 +529,7 @@ ORBSET_LANES void start_rotation(lane_arrays& s, lane_rotation& q, int l, int m,
   q.l = l;
   q.m = m;
   q.t = angle_of(s, l, m, rot);
-  q.rot = static_cast<lanes>(rot & ~s.lost);
+  q.rot = rot;
   q.c = widen(q.t.cosx);
   q.sn = widen(q.t.sinx);
 }
@@ -544,7 +550,7 @@ ORBSET_LANES bool in_row(const lane_arrays& s, int n, fv thr, lanes active, int 
   const fv magnitude_bits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   for (; m <= n; ++m) {
     const fv alm = _mm256_and_ps(load(s.a[l + tri(m)]), magnitude_bits);
-    rot = static_cast<lanes>(active & ~s.lost & _mm256_cmp_ps_mask(alm, thr, _CMP_GE_OQ));
+    rot = static_cast<lanes>(active & _mm256_cmp_ps_mask(alm, thr, _CMP_GE_OQ));
     if (rot) return true;
   }
   return false;
