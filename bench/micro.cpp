@@ -1,5 +1,5 @@
 // Micro benchmarks of the parts of a run: the eigen-solver by order (product
-// and plain baseline), the deck reader per card, fixfld per field, the
+// and plain baseline, and eight blocks at a time in the lanes), the deck reader per card, fixfld per field, the
 // report's rows per field, and one whole block in memory.
 //
 //   micro [--deck=FILE] [Google Benchmark flags]
@@ -23,6 +23,7 @@
 
 #include "common/fpenv.hpp"
 #include "kernels/eigen.hpp"
+#include "kernels/eigen_lanes.hpp"
 #include "packed.hpp"
 #include "run/engine/deck/deck.hpp"
 #include "run/program/program_run.hpp"
@@ -99,7 +100,72 @@ void BM_eigen(benchmark::State& state) { eigen_by_order(state, orbset::eigen); }
 void BM_eigen_plain(benchmark::State& state) {
   eigen_by_order(state, orbset::eigen_plain);
 }
+// Eight blocks of order n at a time in the lanes (solve_many's solver);
+// items are blocks, so items per second compare with BM_eigen's.
+void BM_eigen_lanes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto& list = by_order[n];
+  if (!has_eigen_lanes_avx512() || list.empty()) {
+    state.SkipWithError(list.empty() ? "no block of this order in the deck" : "no AVX-512 on this machine");
+    return;
+  }
+  vec400 av[eigen_lane_count], cv[eigen_lane_count];
+  vec400* pa[eigen_lane_count];
+  vec400* pc[eigen_lane_count];
+  for (int j = 0; j < eigen_lane_count; ++j) {
+    pa[j] = &av[j];
+    pc[j] = &cv[j];
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    for (int j = 0; j < eigen_lane_count; ++j) {
+      packs.load(list[k], av[j]);
+      if (++k == list.size()) k = 0;
+    }
+    benchmark::DoNotOptimize(eigen_lanes_avx512(pa, pc, eigen_lane_count, n));
+    benchmark::DoNotOptimize(av);
+    benchmark::DoNotOptimize(cv);
+  }
+  state.SetItemsProcessed(state.iterations() * eigen_lane_count);
+  state.SetLabel(std::to_string(list.size()) + " matrices");
+}
+
+// The lanes give eigen()'s bits for every block they finish: checked on
+// the whole deck, a group of eight of one order at a time, before anything
+// is timed. Returns the blocks checked, or exits.
+std::size_t check_lanes() {
+  if (!has_eigen_lanes_avx512()) return 0;
+  std::size_t checked = 0;
+  for (const auto& [n, list] : by_order)
+    for (std::size_t first = 0; first < list.size(); first += eigen_lane_count) {
+      const int count = static_cast<int>(std::min<std::size_t>(eigen_lane_count, list.size() - first));
+      vec400 av[eigen_lane_count], cv[eigen_lane_count];
+      vec400* pa[eigen_lane_count];
+      vec400* pc[eigen_lane_count];
+      for (int j = 0; j < count; ++j) {
+        packs.load(list[first + static_cast<std::size_t>(j)], av[j]);
+        pa[j] = &av[j];
+        pc[j] = &cv[j];
+      }
+      const unsigned done = eigen_lanes_avx512(pa, pc, count, n);
+      for (int j = 0; j < count; ++j) {
+        vec400 a, c;
+        packs.load(list[first + static_cast<std::size_t>(j)], a);
+        eigen(a, c, n, 0);
+        const bool same = std::memcmp(a.v.data(), av[j].v.data(), sizeof(float) * static_cast<std::size_t>(n * (n + 1) / 2)) == 0 &&
+                          std::memcmp(c.v.data(), cv[j].v.data(), sizeof(float) * static_cast<std::size_t>(n * n)) == 0;
+        if (((done >> j) & 1u) && !same) {
+          std::fprintf(stderr, "block %zu: the lanes and eigen differ\n", list[first + static_cast<std::size_t>(j)]);
+          std::exit(1);
+        }
+        checked += (done >> j) & 1u;
+      }
+    }
+  return checked;
+}
+
 BENCHMARK(BM_eigen)->DenseRange(2, 20);
+BENCHMARK(BM_eigen_lanes)->DenseRange(2, 20);
 BENCHMARK(BM_eigen_plain)->DenseRange(2, 20);
 
 // Reads all of text with op per card; reports the time of one card.
@@ -390,6 +456,9 @@ int main(int argc, char** argv) {
   const std::size_t checked = bench::check_identical(packs);
   std::fprintf(stderr, "%s: %zu blocks; eigen and eigen_plain agree bit for bit\n",
                path.c_str(), checked);
+  if (has_eigen_lanes_avx512())
+    std::fprintf(stderr, "%s: %zu blocks finished in the lanes, each with eigen's bits\n", path.c_str(),
+                 check_lanes());
   if (card.typical.empty()) {
     std::fprintf(stderr, "the deck has no block of order 10\n");
     return 2;
