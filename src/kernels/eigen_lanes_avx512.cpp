@@ -5,7 +5,7 @@
 //
 // - The lanes walk the same pairs (l, m) in the same order. A pair is
 //   rotated in the lanes whose element reaches that lane's own threshold;
-//   the others keep their values (the stores are masked). Nothing a lane
+//   the others keep their values (each store blends the two). Nothing a lane
 //   computes reads another lane, so each lane sees exactly the rotations its
 //   block sees alone, in the same order.
 //
@@ -13,8 +13,10 @@
 //   its current level until a sweep rotates nothing in any lane. A lane
 //   whose sweep rotated nothing sweeps the same matrix at the same threshold
 //   again and rotates nothing again, so its extra sweeps change nothing.
-//   The norm, the thresholds and the end test are each lane's own, worked
-//   out one lane at a time with the extended formulas.
+//   The norm, the thresholds and the end test are each lane's own: the
+//   norm's sum of squares in all lanes at once (each term one rounding of
+//   an exact value, as a turn is), the rest one lane at a time with the
+//   extended formulas.
 //
 // - The angle is the chain of kernels/angle_avx512.cpp, lane by lane; the
 //   argument there shows that each link, where its double lies clear of the
@@ -108,7 +110,6 @@ ORBSET_LANES dv splat(double d) { return _mm512_set1_pd(d); }
 ORBSET_LANES dv negate(dv d) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(d), _mm512_set1_epi64(INT64_MIN))); }
 ORBSET_LANES dv magnitude(dv d) { return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(d), _mm512_set1_epi64(INT64_MAX))); }
 ORBSET_LANES lanes zero_lanes(dv d) { return _mm512_cmp_pd_mask(d, _mm512_setzero_pd(), _CMP_EQ_OQ); }
-ORBSET_LANES lanes zero_lanes(fv f) { return _mm256_cmp_ps_mask(f, _mm256_setzero_ps(), _CMP_EQ_OQ); }
 
 // The biased exponent of each lane's double.
 ORBSET_LANES __m512i binade(dv d) {
@@ -595,7 +596,8 @@ ORBSET_LANES lanes sweep(lane_arrays& s, int n, fv thr, lanes active) {
 // (n - 1, n), stored after every term, in all lanes at once: each term is
 // an exact product plus a float, rounded once either way, so the double
 // gives the extended bits unless it is a midpoint, where the lane's term
-// is added by the extended formula. Lanes whose sum leaves the ordinary
+// is added by the extended formula (never for a lane already lost, whose
+// values may be anything). Lanes whose sum leaves the ordinary
 // range join lost.
 ORBSET_LANES_COLD fv unsettled_norm(fv sum, fv before, fv v, lanes fix) {
   alignas(32) float out[width], b[width], x[width];
@@ -617,7 +619,7 @@ ORBSET_LANES fv squares(lane_arrays& s, int n) {
       const dv vd = widen(v);
       const dv d = _mm512_fmadd_pd(vd, vd, widen(sum));
       fv next = narrow(d);
-      const auto mid = static_cast<lanes>(~off_midpoint(d));
+      const auto mid = static_cast<lanes>(~off_midpoint(d) & ~s.lost);
       if (mid) [[unlikely]]
         next = unsettled_norm(next, sum, v, mid);
       out_of_range |= static_cast<lanes>(~zero_or_ordinary(d));
