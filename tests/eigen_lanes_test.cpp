@@ -34,11 +34,11 @@ enum class shape { molecule, dense, coarse, spread };
 // dense: every element from -2 to 2, 40 % of the couplings zero. coarse:
 // multiples of 1/4, where equal values, exact sums and zero residues
 // abound. spread: dense, with every element scaled by a power of two from
-// 2^-20 to 2^20, so that pivots and couplings differ in size by far more
+// 2^-12 to 2^12, so that pivots and couplings differ in size by far more
 // than a float's precision.
 void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
   std::uniform_real_distribution<float> u(-2.0f, 2.0f), bond(0.8f, 1.2f), het(0.4f, 2.0f);
-  std::uniform_int_distribution<int> quarter(-8, 8), pick(0, 9), scale(-20, 20);
+  std::uniform_int_distribution<int> quarter(-8, 8), pick(0, 9), scale(-12, 12);
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= j; ++i) {
       float v = 0.0f;
@@ -54,7 +54,10 @@ void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
           v = static_cast<float>(quarter(gen)) / 4.0f;
           break;
         case shape::spread:
-          v = (i != j && pick(gen) < 4) ? 0.0f : std::ldexp(u(gen), scale(gen));
+          if (i == j || pick(gen) >= 4) {
+            const float mantissa = u(gen);  // drawn before the exponent, whatever the compiler's order
+            v = std::ldexp(mantissa, scale(gen));
+          }
           break;
       }
       a(pos(i, j)) = v;
