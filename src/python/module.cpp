@@ -150,12 +150,18 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
     work(0, run_of(1));
     for (auto& th : pool) th.join();
   }
-  py::list end_names, reason_list, flag_lists, trap_list;
+  // Lists of a block each. The strings and None of a block that ended
+  // normally are one shared object each (they are immutable); each block
+  // has its own list of flags.
+  py::list end_names(blocks), reason_list(blocks), flag_lists(blocks), trap_list(blocks);
+  const py::str normal_end(exporter::end_name(block_end::normal)), no_reason("");
+  const py::object no_trap = trap_name(trap_kind::none);
   for (std::size_t b = 0; b < blocks; ++b) {
-    end_names.append(exporter::end_name(ends[b]));
-    reason_list.append(reasons[b]);
-    flag_lists.append(flag_names(f[b]));
-    trap_list.append(trap_name(traps[b]));
+    const bool plain = ends[b] == block_end::normal && reasons[b].empty() && traps[b] == trap_kind::none;
+    end_names[b] = plain ? normal_end : py::str(exporter::end_name(ends[b]));
+    reason_list[b] = plain ? no_reason : py::str(reasons[b]);
+    flag_lists[b] = flag_names(f[b]);
+    trap_list[b] = plain ? no_trap : trap_name(traps[b]);
   }
   py::object ns = py::module_::import("types").attr("SimpleNamespace")();
   ns.attr("energies") = energies;
