@@ -301,16 +301,27 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
 // ---------------------------------------------------------------------------
 // The turns.
 
-// Lanes whose turned double is so small that its store could underflow
-// (below 2^-125, and not zero). No turn can overflow: the norm's store
-// bounds every coupling below 2^64 at the start, a rotation keeps the size
-// of each turned pair of couplings, and the vectors' elements stay near 1 or
-// below.
-ORBSET_LANES lanes tiny_lanes(dv d) {
-  const __m512i b = _mm512_and_si512(_mm512_castpd_si512(d), _mm512_set1_epi64(INT64_MAX));
-  constexpr long long tiny = 0x3820000000000000;  // 2^-125
-  return _mm512_cmplt_epu64_mask(_mm512_sub_epi64(b, _mm512_set1_epi64(1)), _mm512_set1_epi64(tiny - 1));
+// A turned double's magnitude, as the integer of its bits, less one: a
+// zero becomes the largest integer. The least of these over a rotation's
+// turns tells whether some store could underflow (a double below 2^-125,
+// and not zero), with one test at the rotation's end rather than one for
+// each turn. No turn can overflow: the norm's store bounds every coupling
+// below 2^64 at the start, a rotation keeps the size of each turned pair
+// of couplings, and the vectors' elements stay near 1 or below.
+ORBSET_LANES __m512i size_less_one(dv d) {
+  return _mm512_sub_epi64(_mm512_and_si512(_mm512_castpd_si512(d), _mm512_set1_epi64(INT64_MAX)),
+                          _mm512_set1_epi64(1));
 }
+
+// The lanes of rot where the least size_less_one() of a rotation's turns
+// says some result was tiny.
+ORBSET_LANES lanes tiny_lanes(__m512i least, lanes rot) {
+  constexpr long long tiny = 0x3820000000000000;  // 2^-125
+  return _mm512_mask_cmplt_epu64_mask(rot, least, _mm512_set1_epi64(tiny - 1));
+}
+
+// A value no size_less_one() exceeds, to start the least of a rotation's.
+ORBSET_LANES __m512i no_size() { return _mm512_set1_epi64(-1); }
 
 // The lanes of mid, where a turned double is a midpoint: a double that is
 // the exact value stands (both forms round the same midpoint to even);
@@ -342,25 +353,29 @@ ORBSET_LANES_COLD void turns_on_midpoints(fv& xf, fv& yf, fv pf, fv qf, dv c, dv
   yf = load(y);
 }
 
-// (p, q) <- (p cos - q sin, p sin + q cos) in the lanes of rot; the lanes
-// whose result could underflow join bad, and lanes already lost are never
-// turned by the extended formulas, whatever their values hold. Each formula is one exact value
-// rounded once, to 53 bits here (both products of floats are exact) and to
-// 64 in the extended form, so the floats agree unless the double is a
-// midpoint. Zeros come out signed as in the extended form: both round the
-// same exact value.
-ORBSET_LANES void turn(float* p, float* q, dv c, dv sn, lanes rot, lanes lost, lanes& bad) {
+// (p, q) <- (p cos - q sin, p sin + q cos) in the lanes of rot, each
+// double's size_less_one() taken into least; lanes already lost are never
+// turned by the extended formulas, whatever their values hold. Each formula
+// is one exact value rounded once, to 53 bits here (both products of floats
+// are exact) and to 64 in the extended form, so the floats agree unless the
+// double is a midpoint. Zeros come out signed as in the extended form: both
+// round the same exact value.
+ORBSET_LANES void turn(float* p, float* q, dv c, dv sn, lanes rot, lanes lost, __m512i& least) {
   const fv pf = load(p), qf = load(q);
   const dv pd = widen(pf), qd = widen(qf);
   const dv xd = _mm512_fmsub_pd(pd, c, _mm512_mul_pd(qd, sn));
   const dv yd = _mm512_fmadd_pd(pd, sn, _mm512_mul_pd(qd, c));
   fv xf = narrow(xd), yf = narrow(yd);
-  const auto mid = static_cast<lanes>(rot & ~(off_midpoint(xd) & off_midpoint(yd)));
+  // Zero in a lane where either double is a midpoint.
+  const __m512i low = _mm512_set1_epi64(0x1FFFFFFF), tie = _mm512_set1_epi64(0x10000000);
+  const __m512i off = _mm512_min_epu64(_mm512_xor_si512(_mm512_and_si512(_mm512_castpd_si512(xd), low), tie),
+                                       _mm512_xor_si512(_mm512_and_si512(_mm512_castpd_si512(yd), low), tie));
+  const lanes mid = _mm512_mask_cmpeq_epi64_mask(rot, off, _mm512_setzero_si512());
   if (mid) [[unlikely]]
     turns_on_midpoints(xf, yf, pf, qf, c, sn, xd, yd, static_cast<lanes>(mid & ~lost));
   _mm256_store_ps(p, _mm256_mask_blend_ps(rot, pf, xf));
   _mm256_store_ps(q, _mm256_mask_blend_ps(rot, qf, yf));
-  bad |= static_cast<lanes>(tiny_lanes(xd) | tiny_lanes(yd));
+  least = _mm512_min_epu64(least, _mm512_min_epu64(size_less_one(xd), size_less_one(yd)));
 }
 
 // ---------------------------------------------------------------------------
@@ -504,29 +519,29 @@ struct lane_rotation {
 // values after this rotation.
 ORBSET_LANES void rotate_near(lane_arrays& s, int n, const lane_rotation& q) {
   pivots(s, q.l, q.m, q.t, q.rot);
-  lanes bad = 0;
-  for (int i = q.m + 1; i <= n; ++i) turn(s.a[q.l + tri(i)], s.a[q.m + tri(i)], q.c, q.sn, q.rot, s.lost, bad);
-  s.lost |= static_cast<lanes>(bad & q.rot);
+  __m512i least = no_size();
+  for (int i = q.m + 1; i <= n; ++i) turn(s.a[q.l + tri(i)], s.a[q.m + tri(i)], q.c, q.sn, q.rot, s.lost, least);
+  s.lost |= tiny_lanes(least, q.rot);
 }
 
 // The second part: the pairs between the pivots, (l, i) along row l and
 // (i, m) down column m for l < i < m.
 ORBSET_LANES void rotate_between(lane_arrays& s, const lane_rotation& q) {
-  lanes bad = 0;
-  for (int i = q.l + 1; i < q.m; ++i) turn(s.a[q.l + tri(i)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, s.lost, bad);
-  s.lost |= static_cast<lanes>(bad & q.rot);
+  __m512i least = no_size();
+  for (int i = q.l + 1; i < q.m; ++i) turn(s.a[q.l + tri(i)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, s.lost, least);
+  s.lost |= tiny_lanes(least, q.rot);
 }
 
 // The third part: the pairs above both pivots, (i, l) and (i, m) for i < l,
 // and columns l and m of the vectors. The sweep reads none of them later in
 // the same pass.
 ORBSET_LANES void rotate_far(lane_arrays& s, int n, const lane_rotation& q) {
-  lanes bad = 0;
-  for (int i = 1; i < q.l; ++i) turn(s.a[i + tri(q.l)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, s.lost, bad);
+  __m512i least = no_size();
+  for (int i = 1; i < q.l; ++i) turn(s.a[i + tri(q.l)], s.a[i + tri(q.m)], q.c, q.sn, q.rot, s.lost, least);
   float(*rl)[width] = &s.r[n * (q.l - 1) + 1];
   float(*rm)[width] = &s.r[n * (q.m - 1) + 1];
-  for (int i = 0; i < n; ++i) turn(rl[i], rm[i], q.c, q.sn, q.rot, s.lost, bad);
-  s.lost |= static_cast<lanes>(bad & q.rot);
+  for (int i = 0; i < n; ++i) turn(rl[i], rm[i], q.c, q.sn, q.rot, s.lost, least);
+  s.lost |= tiny_lanes(least, q.rot);
 }
 
 // The angle of the pair (l, m) in the lanes of rot that are still in.
