@@ -20,53 +20,14 @@
 #include "kernels/angle.hpp"
 #include "kernels/eigen.hpp"
 #include "kernels/eigen_binary64.hpp"
+#include "test_matrices.hpp"
 
 namespace orbset {
 namespace {
 
-int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
-
-enum class shape { molecule, dense, coarse, wide, odd };
-
-// molecule: chains closed into rings now and then, bonds 1 or near it,
-// Coulomb terms mostly 0, as in the decks (x = 0 and y = -+1 abound).
-// dense: every element from -2 to 2, 40 % of the off-diagonal ones zero.
-// coarse: multiples of 1/4, where exact results and ties abound. wide:
-// magnitudes from 2^-60 to 2^60, where results leave the float range.
-// odd: a molecule with one element a subnormal, an infinity or a NaN.
-void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
-  std::uniform_real_distribution<float> u(-2.0f, 2.0f), bond(0.8f, 1.2f), het(0.4f, 2.0f);
-  std::uniform_int_distribution<int> quarter(-8, 8), pick(0, 9), expo(-60, 60);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i) {
-      float v = 0.0f;
-      switch (kind) {
-        case shape::molecule:
-        case shape::odd:
-          if (i == j) v = pick(gen) < 2 ? het(gen) : 0.0f;
-          else if (j == i + 1 || (j == i + 5 && pick(gen) < 3)) v = pick(gen) < 7 ? 1.0f : bond(gen);
-          break;
-        case shape::dense:
-          v = (i != j && pick(gen) < 4) ? 0.0f : u(gen);
-          break;
-        case shape::coarse:
-          v = static_cast<float>(quarter(gen)) / 4.0f;
-          break;
-        case shape::wide:
-          v = pick(gen) < 3 ? 0.0f : std::ldexp(u(gen), expo(gen));
-          break;
-      }
-      a(pos(i, j)) = v;
-    }
-  if (kind == shape::odd && n > 1) {
-    const float odd[] = {0x1p-140f, -0x1p-149f, std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN(), 0x1.8p-127f};
-    std::uniform_int_distribution<int> at(1, n);
-    int i = at(gen), j = at(gen);
-    if (i > j) std::swap(i, j);
-    a(pos(i, j)) = odd[pick(gen) % 5];
-  }
-}
+using test::fill;
+using test::pos;
+using test::shape;
 
 struct outcome {
   vec400 a, r;
@@ -86,11 +47,7 @@ outcome solve(eigen_fn form, const vec400& a, int n) {
   return o;
 }
 
-bool same(const float* x, const float* y, int count) {
-  for (int k = 0; k < count; ++k)
-    if (bits(x[k]) != bits(y[k])) return false;
-  return true;
-}
+bool same(const float* x, const float* y, int count) { return test::same_bits(x, y, count); }
 
 // Solves in the run's mode and exits with 0, or dies of SIGFPE if a store
 // traps.

@@ -18,55 +18,16 @@
 #include "fp_test.hpp"
 #include "kernels/angle.hpp"
 #include "kernels/eigen.hpp"
+#include "test_matrices.hpp"
 
 namespace orbset {
 namespace {
 
-int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
+using test::fill;
+using test::pos;
+using test::shape;
 
-bool same(const float* x, const float* y, int count) {
-  for (int k = 0; k < count; ++k)
-    if (bits(x[k]) != bits(y[k])) return false;
-  return true;
-}
-
-enum class shape { molecule, dense, coarse, isolated };
-
-// A symmetric matrix of order n, packed. molecule: a connected chain with
-// rings closed now and then, bond terms 1 or from 0.8 to 1.2, Coulomb terms
-// mostly 0 (what the decks hold). dense: every element from -2 to 2 with 40 %
-// of the off-diagonal ones zero. coarse: small multiples of 1/4, where equal
-// values, exact products and ties abound. isolated: a molecule whose last
-// centre is cut off and holds a value that no rotation touches but the sort
-// compares: a NaN, an infinity, a subnormal or a signed zero.
-void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
-  std::uniform_real_distribution<float> u(-2.0f, 2.0f), bond(0.8f, 1.2f), het(0.4f, 2.0f);
-  std::uniform_int_distribution<int> quarter(-8, 8), pick(0, 9);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i) {
-      float v = 0.0f;
-      switch (kind) {
-        case shape::molecule:
-        case shape::isolated:
-          if (i == j) v = pick(gen) < 2 ? het(gen) : 0.0f;
-          else if (j == i + 1 || (j == i + 5 && pick(gen) < 3)) v = pick(gen) < 7 ? 1.0f : bond(gen);
-          break;
-        case shape::dense:
-          v = (i != j && pick(gen) < 4) ? 0.0f : u(gen);
-          break;
-        case shape::coarse:
-          v = static_cast<float>(quarter(gen)) / 4.0f;
-          break;
-      }
-      a(pos(i, j)) = v;
-    }
-  if (kind == shape::isolated) {
-    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(), 0x1p-140f, -0x1p-149f, -0.0f};
-    for (int i = 1; i < n; ++i) a(pos(i, n)) = 0.0f;
-    a(pos(n, n)) = odd[pick(gen) % 6];
-  }
-}
+bool same(const float* x, const float* y, int count) { return test::same_bits(x, y, count); }
 
 struct outcome {
   vec400 a, r;

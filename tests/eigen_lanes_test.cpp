@@ -15,54 +15,15 @@
 #include "fp_test.hpp"
 #include "kernels/eigen.hpp"
 #include "kernels/eigen_lanes.hpp"
+#include "test_matrices.hpp"
 
 namespace orbset {
 namespace {
 
-int pos(int i, int j) { return i + (j * j - j) / 2; }  // i <= j
-
-bool same(const float* x, const float* y, int count) {
-  for (int k = 0; k < count; ++k)
-    if (bits(x[k]) != bits(y[k])) return false;
-  return true;
-}
-
-enum class shape { molecule, dense, coarse, spread };
-
-// A symmetric matrix of order n, packed. molecule: a chain with rings
-// closed now and then, bonds 1 or from 0.8 to 1.2, Coulomb terms mostly 0.
-// dense: every element from -2 to 2, 40 % of the couplings zero. coarse:
-// multiples of 1/4, where equal values, exact sums and zero residues
-// abound. spread: dense, with every element scaled by a power of two from
-// 2^-12 to 2^12, so that pivots and couplings differ in size by far more
-// than a float's precision.
-void fill(vec400& a, int n, shape kind, std::mt19937& gen) {
-  std::uniform_real_distribution<float> u(-2.0f, 2.0f), bond(0.8f, 1.2f), het(0.4f, 2.0f);
-  std::uniform_int_distribution<int> quarter(-8, 8), pick(0, 9), scale(-12, 12);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= j; ++i) {
-      float v = 0.0f;
-      switch (kind) {
-        case shape::molecule:
-          if (i == j) v = pick(gen) < 2 ? het(gen) : 0.0f;
-          else if (j == i + 1 || (j == i + 5 && pick(gen) < 3)) v = pick(gen) < 7 ? 1.0f : bond(gen);
-          break;
-        case shape::dense:
-          v = (i != j && pick(gen) < 4) ? 0.0f : u(gen);
-          break;
-        case shape::coarse:
-          v = static_cast<float>(quarter(gen)) / 4.0f;
-          break;
-        case shape::spread:
-          if (i == j || pick(gen) >= 4) {
-            const float mantissa = u(gen);  // drawn before the exponent, whatever the compiler's order
-            v = std::ldexp(mantissa, scale(gen));
-          }
-          break;
-      }
-      a(pos(i, j)) = v;
-    }
-}
+using test::fill;
+using test::pos;
+using test::same_bits;
+using test::shape;
 
 struct plain_outcome {
   vec400 a, r;
@@ -122,8 +83,8 @@ TEST_F(EigenLanes, FinishedBlocksHaveThePlainFormsBits) {
           ++given_back;
           continue;
         }
-        ASSERT_TRUE(same(a[b].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "eigenvalue triangle, " << where;
-        ASSERT_TRUE(same(r[b].v.data(), p.r.v.data(), n * n)) << "vectors, " << where;
+        ASSERT_TRUE(same_bits(a[b].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "eigenvalue triangle, " << where;
+        ASSERT_TRUE(same_bits(r[b].v.data(), p.r.v.data(), n * n)) << "vectors, " << where;
       }
     }
     // Nothing here comes near the ends of the range, so no block is given
@@ -176,8 +137,8 @@ TEST_F(EigenLanes, BlocksThatFlagOrTrapAreGivenBack) {
   for (std::size_t k = std::size(rows); k < a.size(); ++k) {
     ASSERT_TRUE(done[k]) << "ordinary block " << k;
     const plain_outcome p = plain(input[k], n);
-    EXPECT_TRUE(same(a[k].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "block " << k;
-    EXPECT_TRUE(same(r[k].v.data(), p.r.v.data(), n * n)) << "block " << k;
+    EXPECT_TRUE(same_bits(a[k].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "block " << k;
+    EXPECT_TRUE(same_bits(r[k].v.data(), p.r.v.data(), n * n)) << "block " << k;
   }
 }
 
