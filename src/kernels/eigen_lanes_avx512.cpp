@@ -189,59 +189,33 @@ ORBSET_LANES dv over_root(dv num, dv q) {
 // The margin of the angle's links: 2^16 units of the last bit.
 ORBSET_LANES __m512i angle_margin() { return _mm512_set1_epi64(1 << 16); }
 
-// The links whose double did not settle, lane by lane: where the double is
-// in the links' range, the extended formula; elsewhere the lane is lost.
-ORBSET_LANES_COLD fv unsettled_y(lane_arrays& s, lanes fix, lanes in_range, fv y, fv x, fv alm) {
+// A link whose double did not settle, in the lanes of fix, by its extended
+// formula link(out, u, v): where in_range has the lane, the link's range,
+// which the formula's store cannot leave; elsewhere the lane is lost. Links
+// of one operand take u and leave v unused.
+using link_formula = void (*)(float& out, float u, float v);
+
+ORBSET_LANES_COLD fv unsettled_link(lane_arrays& s, link_formula link, lanes fix, lanes in_range, fv value, fv u,
+                                    fv v) {
   fix &= static_cast<lanes>(~s.lost);
-  alignas(32) float yv[width], xv[width], av[width];
-  _mm256_store_ps(yv, y);
-  _mm256_store_ps(xv, x);
-  _mm256_store_ps(av, alm);
+  alignas(32) float out[width], uv[width], vv[width];
+  _mm256_store_ps(out, value);
+  _mm256_store_ps(uv, u);
+  _mm256_store_ps(vv, v);
   each_lane(fix, [&](int k) {
     if (in_range & (1u << k))
-      formula::y_of(yv[k], xv[k], av[k]);
+      link(out[k], uv[k], vv[k]);
     else
       s.lost |= static_cast<lanes>(1u << k);
   });
   settle();
-  return load(yv);
+  return load(out);
 }
 
-ORBSET_LANES_COLD fv unsettled_s(const lane_arrays& s, lanes fix, fv sv, fv y) {
-  fix &= static_cast<lanes>(~s.lost);
-  alignas(32) float v[width], yv[width];
-  _mm256_store_ps(v, sv);
-  _mm256_store_ps(yv, y);
-  each_lane(fix, [&](int k) { formula::s_of(v[k], yv[k]); });
-  settle();
-  return load(v);
-}
-
-ORBSET_LANES_COLD fv unsettled_sin(lane_arrays& s, lanes fix, lanes in_range, fv sinx, fv y, fv sv) {
-  fix &= static_cast<lanes>(~s.lost);
-  alignas(32) float v[width], yv[width], svv[width];
-  _mm256_store_ps(v, sinx);
-  _mm256_store_ps(yv, y);
-  _mm256_store_ps(svv, sv);
-  each_lane(fix, [&](int k) {
-    if (in_range & (1u << k))
-      formula::sin_of(v[k], yv[k], svv[k]);
-    else
-      s.lost |= static_cast<lanes>(1u << k);
-  });
-  settle();
-  return load(v);
-}
-
-ORBSET_LANES_COLD fv unsettled_cos(const lane_arrays& s, lanes fix, fv cosx, fv sinx2) {
-  fix &= static_cast<lanes>(~s.lost);
-  alignas(32) float v[width], s2[width];
-  _mm256_store_ps(v, cosx);
-  _mm256_store_ps(s2, sinx2);
-  each_lane(fix, [&](int k) { formula::cos_of(v[k], s2[k]); });
-  settle();
-  return load(v);
-}
+void y_link(float& y, float x, float alm) { formula::y_of(y, x, alm); }
+void s_link(float& s, float y, float) { formula::s_of(s, y); }
+void sin_link(float& sinx, float y, float s) { formula::sin_of(sinx, y, s); }
+void cos_link(float& cosx, float sinx2, float) { formula::cos_of(cosx, sinx2); }
 
 // The angles of the pair (l, m) in the lanes of rot.
 ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
@@ -262,7 +236,7 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   const lanes y_range = at_least_2_120(yd);
   lanes fix = rot & ~(clear_of_midpoints(yd, angle_margin()) & y_range);
   if (fix) [[unlikely]]
-    y = unsettled_y(s, fix, y_range, y, x, almf);
+    y = unsettled_link(s, y_link, fix, y_range, y, x, almf);
 
   // s = sqrt(1 - y^2): 0 or at least 2^-12.
   const dv yy = widen(y);
@@ -270,7 +244,7 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   fv sv = narrow(sd);
   fix = rot & ~clear_of_midpoints(sd, angle_margin());
   if (fix) [[unlikely]]
-    sv = unsettled_s(s, fix, sv, y);
+    sv = unsettled_link(s, s_link, fix, fix, sv, y, y);
 
   // sin = y / sqrt(2 (1 + s)).
   const dv sind = over_root(yy, _mm512_fmadd_pd(widen(sv), splat(2.0), splat(2.0)));
@@ -278,7 +252,7 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   const lanes sin_range = at_least_2_120(sind);
   fix = rot & ~(clear_of_midpoints(sind, angle_margin()) & sin_range);
   if (fix) [[unlikely]]
-    sinx = unsettled_sin(s, fix, sin_range, sinx, y, sv);
+    sinx = unsettled_link(s, sin_link, fix, sin_range, sinx, y, sv);
 
   // sin^2 is a product of floats, rounded once either way; so are cos^2 and
   // sin cos. Only sin^2 can leave the range (cos lies in [0.7, 1]).
@@ -292,7 +266,7 @@ ORBSET_LANES lane_angle angle_of(lane_arrays& s, int l, int m, lanes rot) {
   t.cosx = narrow(cosd);
   fix = rot & ~clear_of_midpoints(cosd, angle_margin());
   if (fix) [[unlikely]]
-    t.cosx = unsettled_cos(s, fix, t.cosx, t.sinx2);
+    t.cosx = unsettled_link(s, cos_link, fix, fix, t.cosx, t.sinx2, t.sinx2);
   t.cosx2 = _mm256_mul_ps(t.cosx, t.cosx);
   t.sincs = _mm256_mul_ps(t.sinx, t.cosx);
   return t;
