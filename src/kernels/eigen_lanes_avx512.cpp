@@ -518,7 +518,8 @@ ORBSET_LANES void rotate_far(lane_arrays& s, int n, const lane_rotation& q) {
   s.lost |= tiny_lanes(least, q.rot);
 }
 
-// The angle of the pair (l, m) in the lanes of rot that are still in.
+// The angle of the pair (l, m) in the lanes of rot. Lanes already lost may
+// be among them: they turn what they hold, harmlessly.
 ORBSET_LANES void start_rotation(lane_arrays& s, lane_rotation& q, int l, int m, lanes rot) {
   q.l = l;
   q.m = m;
@@ -528,15 +529,6 @@ ORBSET_LANES void start_rotation(lane_arrays& s, lane_rotation& q, int l, int m,
   q.sn = widen(q.t.sinx);
 }
 
-// One pass over the pairs (l, m), row by row: each lane of active rotates
-// the pairs whose element is not below its threshold. Returns the lanes
-// that rotated something.
-//
-// As in the scheduled solver, the next pair is found, and its angle
-// started, as soon as this rotation allows: after its first part when the
-// pair lies in the same row, after its second when the pass moves on to a
-// later row. The rest of the rotation's turns then overlap the next angle's
-// chain of roots and quotients.
 // Moves m along row l to the first pair at or after it that some lane of
 // active rotates at its threshold, with those lanes in rot; false when the
 // row has none left.
@@ -557,6 +549,15 @@ ORBSET_LANES bool next_pair(const lane_arrays& s, int n, fv thr, lanes active, i
   return false;
 }
 
+// One pass over the pairs (l, m), row by row: each lane of active rotates
+// the pairs whose element is not below its threshold. Returns the lanes
+// that rotated something.
+//
+// As in the scheduled solver, the next pair is found, and its angle
+// started, as soon as this rotation allows: after its first part when the
+// pair lies in the same row, after its second when the pass moves on to a
+// later row. The rest of the rotation's turns then overlap the next angle's
+// chain of roots and quotients.
 ORBSET_LANES lanes sweep(lane_arrays& s, int n, fv thr, lanes active) {
   int l = 1, m = 2;
   lanes rot = 0, made = 0;
