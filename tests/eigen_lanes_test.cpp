@@ -15,6 +15,7 @@
 #include "fp_test.hpp"
 #include "kernels/eigen.hpp"
 #include "kernels/eigen_lanes.hpp"
+#include "kernels/turn.hpp"
 #include "test_matrices.hpp"
 
 namespace orbset {
@@ -140,6 +141,40 @@ TEST_F(EigenLanes, BlocksThatFlagOrTrapAreGivenBack) {
     EXPECT_TRUE(same_bits(a[k].v.data(), p.a.v.data(), n * (n + 1) / 2)) << "block " << k;
     EXPECT_TRUE(same_bits(r[k].v.data(), p.r.v.data(), n * n)) << "block " << k;
   }
+}
+
+// A turn whose double is a midpoint: where the double is the exact value,
+// both forms round the same tie to even; where it is not (p c - q s is a
+// hair below the midpoint between 3 + 2^-22 and 3 + 2^-21, and rounded to
+// 53 bits lands on it), the extended value rounds down and the lanes must
+// too. Each lane against the extended form one pair at a time, the lanes
+// out of rot unchanged, and a tiny result reported.
+TEST_F(EigenLanes, TurnsSettleTheirMidpoints) {
+  if (!has_eigen_lanes_avx512()) GTEST_SKIP() << "no AVX-512 on this machine";
+  const float c1 = 1.0f + 0x1p-23f, s1 = 0x1p-30f;
+  alignas(32) float p[8] = {3.0f, 3.0f, -3.0f, 3.0f, 1.0f + 0x1p-23f, 0.75f, 5.0f, 0x1p-100f};
+  alignas(32) float q[8] = {0x1p-30f, 0x1p-31f, -0x1p-30f, -0x1p-30f, 0.0f, -0.5f, 7.0f, 0x1p-100f};
+  const float c[8] = {c1, c1, c1, c1, 1.5f, 0.8f, 0.6f, 0x1p-30f};
+  const float s[8] = {s1, s1, s1, s1, 0.25f, 0.6f, 0.8f, 0x1p-30f};
+  // Lane 6 is out of rot; lane 7's results fall below the normal range.
+  const unsigned rot = 0xBF;
+  float want_p[8], want_q[8];
+  for (int k = 0; k < 8; ++k) {
+    want_p[k] = p[k];
+    want_q[k] = q[k];
+    if (k != 6 && k != 7) turn_pairs_ext(&want_p[k], &want_q[k], 1, c[k], s[k]);
+  }
+  settle();
+  const float p6 = p[6], q6 = q[6];
+  const unsigned tiny = turn_lanes_avx512(p, q, c, s, rot);
+  EXPECT_EQ(tiny, 0x80u);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(bits(p[k]), bits(want_p[k])) << "lane " << k;
+    EXPECT_EQ(bits(q[k]), bits(want_q[k])) << "lane " << k;
+  }
+  EXPECT_EQ(bits(p[0]), bits(3.0f + 0x1p-22f));  // down, not to even
+  EXPECT_EQ(bits(p[6]), bits(p6));
+  EXPECT_EQ(bits(q[6]), bits(q6));
 }
 
 // The caller's sticky flags survive the call, and it adds none.

@@ -25,6 +25,15 @@ inline constexpr int eigen_lane_count = 8;
 // where has_eigen_lanes_avx512().
 unsigned eigen_lanes_avx512(vec400* const a[], vec400* const r[], int count, int n);
 
+// One turn of a pair in each of eight lanes, as the lanes' solver turns it:
+// for each lane k of rot, (p[k], q[k]) becomes what the extended formulas
+// give for p c - q s and p s + q c, both from the old p, with c[k] and
+// s[k]; the other lanes keep their values. Returns the lanes of rot whose
+// results are too small for the solver to keep (it gives those blocks
+// back). The arrays hold eight floats each. For the tests of the turns'
+// midpoints, which the solver's own matrices reach too seldom to show.
+unsigned turn_lanes_avx512(float* p, float* q, const float* c, const float* s, unsigned rot);
+
 // Whether eigen_lanes_avx512 can run on this machine.
 bool has_eigen_lanes_avx512();
 

@@ -646,6 +646,27 @@ inline bool plain_element(float v) {
 
 bool has_eigen_lanes_avx512() { return cpu().avx512f && cpu().avx512vl && cpu().fma; }
 
+__attribute__((target("avx512f,avx512vl,fma"))) unsigned turn_lanes_avx512(float* p, float* q, const float* c,
+                                                                             const float* s, unsigned rot) {
+  const unsigned csr = _mm_getcsr();
+  _mm_setcsr(0x1F80);
+  alignas(32) float pa[width], qa[width];
+  for (int k = 0; k < width; ++k) {
+    pa[k] = p[k];
+    qa[k] = q[k];
+  }
+  const auto in = static_cast<lanes>(rot);
+  __m512i least = no_size();
+  turn(pa, qa, widen(_mm256_loadu_ps(c)), widen(_mm256_loadu_ps(s)), in, 0, least);
+  for (int k = 0; k < width; ++k) {
+    p[k] = pa[k];
+    q[k] = qa[k];
+  }
+  const unsigned tiny = tiny_lanes(least, in);
+  _mm_setcsr(csr);
+  return tiny;
+}
+
 __attribute__((target("avx512f,avx512vl,fma"))) unsigned eigen_lanes_avx512(vec400* const a[], vec400* const r[],
                                                                               int count, int n) {
   const unsigned csr = _mm_getcsr();
