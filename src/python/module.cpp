@@ -31,22 +31,31 @@ namespace {
 // A matrix argument as float32, the deck's own precision: numpy rounds each
 // value to nearest once (and makes out-of-range values infinite, which the
 // solver then refuses beside a bond), and refuses what is not a number.
-py::array_t<float> as_float32(const py::handle& h, int ndim, const char* what) {
-  py::module_ np = py::module_::import("numpy");
-  py::array a = np.attr("asarray")(h, "dtype"_a = np.attr("float32"));
+// The shape a matrix (ndim 2) or a stack of them (ndim 3) must have.
+void check_shape(const py::array& a, int ndim, const char* what) {
   if (a.ndim() != ndim) throw py::value_error(std::string(what) + " must have " + std::to_string(ndim) + " dimensions, not " + std::to_string(a.ndim()));
   const auto n = a.shape(ndim - 1);
   if (a.shape(ndim - 2) != n) throw py::value_error(std::string(what) + " must be square in its last two dimensions");
   if (n < 1 || n > max_order)
     throw py::value_error("the order must be 1 to " + std::to_string(max_order) + " for the exact solver, not " + std::to_string(n));
+}
+
+py::array_t<float> as_float32(const py::handle& h, int ndim, const char* what) {
+  py::module_ np = py::module_::import("numpy");
+  py::array a = np.attr("asarray")(h, "dtype"_a = np.attr("float32"));
+  check_shape(a, ndim, what);
   return py::array_t<float, py::array::c_style | py::array::forcecast>(a);
 }
 
-void fill_input(block_input& in, const float* h, int n, int ne) {
+// A block's input from its matrix, float32 or float64 (rounded to 32 bits
+// as numpy's cast rounds, to nearest), of which only the lower triangle is
+// read.
+template <class Real>
+void fill_input(block_input& in, const Real* h, int n, int ne) {
   in.n = n;
   in.ne = ne;
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) in.h[i][j] = h[i * n + j];
+    for (int j = 0; j <= i; ++j) in.h[i][j] = static_cast<float>(h[i * n + j]);
 }
 
 int usable_cpus() {
@@ -74,7 +83,21 @@ result solve_one(const py::handle& h, int electrons, const std::string& title) {
 // leading axis; the float arrays hold NaN for a block that did not end
 // normally, and ends[b] says how block b ended.
 py::object solve_many(const py::handle& h_stack, const py::handle& electrons, std::optional<int> threads) {
-  const py::array_t<float> a = as_float32(h_stack, 3, "h_stack");
+  // A float64 stack in C order, the common one, is read in place, each
+  // block's triangle rounded by the thread that takes it; any other is
+  // converted by numpy first, on this thread.
+  py::array a;
+  const float* h32 = nullptr;
+  const double* h64 = nullptr;
+  if (py::isinstance<py::array_t<double>>(h_stack) &&
+      (py::reinterpret_borrow<py::array>(h_stack).flags() & py::array::c_style)) {
+    a = py::reinterpret_borrow<py::array>(h_stack);
+    check_shape(a, 3, "h_stack");
+    h64 = static_cast<const double*>(a.data());
+  } else {
+    a = as_float32(h_stack, 3, "h_stack");
+    h32 = static_cast<const float*>(a.data());
+  }
   const auto blocks = static_cast<std::size_t>(a.shape(0));
   const int n = static_cast<int>(a.shape(1));
   py::module_ np = py::module_::import("numpy");
@@ -102,7 +125,6 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   float* s = electron_sum.mutable_data();
   int* o = occupations.mutable_data();
   unsigned* f = flags.mutable_data();
-  const float* h = a.data();
   const long long* counts = ne.data();
   {
     py::gil_scoped_release release;
@@ -119,7 +141,10 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
       for (std::size_t start = first; start < last; start += batch) {
         const std::size_t size = std::min(batch, last - start);
         for (std::size_t k = 0; k < size; ++k)
-          fill_input(in[k], h + (start + k) * un * un, n, static_cast<int>(counts[start + k]));
+          if (h64)
+            fill_input(in[k], h64 + (start + k) * un * un, n, static_cast<int>(counts[start + k]));
+          else
+            fill_input(in[k], h32 + (start + k) * un * un, n, static_cast<int>(counts[start + k]));
         orbset::solve_many(in.data(), out.data(), size);
         for (std::size_t k = 0; k < size; ++k) {
           const std::size_t b = start + k;

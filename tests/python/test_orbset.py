@@ -84,6 +84,13 @@ def test_solve_many_equals_solve_on_any_number_of_threads():
     for key in ("energies", "total_energy", "coefficients", "bond_orders", "populations", "electron_sum"):
         np.testing.assert_array_equal(bits(getattr(one, key)), bits(getattr(three, key)), err_msg=key)
     assert one.ends == three.ends == ["normal"] * 40
+    # A float64 stack in C order is read in place and rounded block by
+    # block; float32 and any other layout go through numpy's cast: the same
+    # bits either way (the weak bonds and the diagonals are not floats).
+    for other in (stack.astype(np.float32), np.asfortranarray(stack)):
+        again = orbset.solve_many(other, electrons, threads=2)
+        for key in ("energies", "coefficients", "bond_orders"):
+            np.testing.assert_array_equal(bits(getattr(one, key)), bits(getattr(again, key)), err_msg=key)
     for m in (0, 17, 39):
         r = orbset.solve(stack[m], int(electrons[m]))
         np.testing.assert_array_equal(bits(r.coefficients), bits(one.coefficients[m]))
