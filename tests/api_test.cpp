@@ -265,10 +265,11 @@ TEST(Api, ThreadsGiveTheSameBits) {
 }
 
 // The batch entry gives every block exactly what solve() gives it: ordinary
-// blocks in runs of one order (the lanes' groups, cut short where the order
-// changes), and among them blocks refused at once or for their matrix,
-// blocks that raise a flag, blocks that trap in the solver and one that
-// traps in the analysis after a clean solve.
+// blocks of every order in runs of random length (each order's blocks then
+// fill the lanes' groups across the runs, the last group of an order part
+// full), and among them blocks refused at once or for their matrix, blocks
+// that raise a flag, blocks that trap in the solver and one that traps in
+// the analysis after a clean solve.
 TEST(Api, SolveManyGivesWhatSolveGives) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> bond(0.7f, 1.2f), het(0.3f, 2.0f);

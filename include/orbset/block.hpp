@@ -100,11 +100,11 @@ struct block_result {
 block_result solve(const block_input& in);
 
 // Computes count blocks: out[k] receives exactly what solve(in[k]) returns,
-// bit for bit, flags, traps and refusals included. Consecutive blocks of one
-// order are solved several at a time where the processor has AVX-512, so a
-// caller with many blocks gains by handing them over together, grouped by
-// order. Never throws for a bad block; safe to call from several threads at
-// once, each with its own arrays.
+// bit for bit, flags, traps and refusals included. Blocks of one order are
+// solved several at a time where the processor has AVX-512, whatever their
+// places in the arrays, so a caller with many blocks gains by handing them
+// over together. Never throws for a bad block; safe to call from several
+// threads at once, each with its own arrays.
 void solve_many(const block_input* in, block_result* out, std::size_t count);
 
 }  // namespace orbset

@@ -1,11 +1,12 @@
 // Many blocks computed in memory, each with the results solve() gives it.
-// Consecutive blocks of one order are solved up to eight at a time, one to
-// each lane of the vector unit (kernels/eigen_lanes.hpp), where the machine
-// has one; the analysis then runs block by block, as in solve(). A block the
+// The blocks of one order are solved up to eight at a time, one to each
+// lane of the vector unit (kernels/eigen_lanes.hpp), where the machine has
+// one; the analysis then runs block by block, as in solve(). A block the
 // lanes give back, being one whose arithmetic raises a flag or may trap, is
 // computed again from the start by solve() itself.
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "common/arrays.hpp"
 #include "common/fpenv.hpp"
@@ -82,36 +83,39 @@ void solve_group(const block_input* in, block_result* out, lane_group& g, line_s
 void solve_many(const block_input* in, block_result* out, std::size_t count) {
 #if !ORBSET_PORTABLE
   if (has_eigen_lanes_avx512()) {
+    // The blocks of each order, in the order they come, so that a call with
+    // orders mixed fills its groups as well as one of a single order; blocks
+    // refused before any arithmetic are answered at once.
+    std::vector<std::size_t> of_order[max_order + 1];
+    for (std::size_t b = 0; b < count; ++b) {
+      out[b] = block_result{};
+      if (!refused_at_once(in[b], out[b])) of_order[in[b].n].push_back(b);
+    }
     const auto g = std::make_unique<lane_group>();
     const fpscope mode;
     no_lines none;
-    std::size_t b = 0;
-    while (b < count) {
-      // The next run of blocks of one order, up to eight, each packed;
-      // blocks refused on the way are answered at once.
-      g->count = 0;
-      while (b < count && g->count < eigen_lane_count) {
-        block_result& r = out[b];
-        r = block_result{};
-        if (refused_at_once(in[b], r)) {
-          ++b;
-          continue;
+    for (const std::vector<std::size_t>& blocks : of_order) {
+      std::size_t k = 0;
+      while (k < blocks.size()) {
+        // The next eight of this order, each packed; a matrix refused for
+        // what it holds is answered at once.
+        g->count = 0;
+        for (; k < blocks.size() && g->count < eigen_lane_count; ++k) {
+          const std::size_t b = blocks[k];
+          block_storage& s = g->blocks[g->count];
+          put_cards(in[b], s.cards);
+          fpsetup();
+          matvec_traced(s.cards.a, s.work.av, in[b].n, 1, none);
+          if (endless(s.work.av, in[b].n)) {
+            out[b].flags = fpflags() & fp_reported;
+            out[b].end = block_end::refused;
+            out[b].reason = not_finite;
+            continue;
+          }
+          g->input[g->count++] = b;
         }
-        if (g->count > 0 && in[b].n != g->blocks[0].cards.n) break;
-        block_storage& s = g->blocks[g->count];
-        put_cards(in[b], s.cards);
-        fpsetup();
-        matvec_traced(s.cards.a, s.work.av, in[b].n, 1, none);
-        if (endless(s.work.av, in[b].n)) {
-          r.flags = fpflags() & fp_reported;
-          r.end = block_end::refused;
-          r.reason = not_finite;
-          ++b;
-          continue;
-        }
-        g->input[g->count++] = b++;
+        if (g->count > 0) solve_group(in, out, *g, none);
       }
-      if (g->count > 0) solve_group(in, out, *g, none);
     }
     return;
   }
