@@ -569,6 +569,42 @@ TEST(ExportCli, JsonThroughLinksAndDevices) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A card the deck reader stops at, after some blocks: each block before it
+// has its record, in deck order, then the stop's own record and message,
+// whether the stop comes early or after more blocks than are read and
+// solved at a time. The blocks' orders go round 2 to 6, so that blocks of
+// one order are solved together across the deck's order.
+TEST(ExportCli, DeckStopFollowsTheBlocksBeforeIt) {
+  for (const int before : {3, 300}) {
+    SCOPED_TRACE(std::to_string(before) + " blocks before the stop");
+    workdir w;
+    std::string deck;
+    for (int b = 0; b < before; ++b) {
+      const int n = 2 + b % 5;
+      std::string title = "B";
+      title += std::to_string(b + 1);
+      deck += deck_block(title, n, std::vector<double>(static_cast<std::size_t>(n), 0.0), b % 2 && n > 2 ? ring(n) : chain(n));
+    }
+    deck += "BROKEN\n  A  2\n";  // an order card that is no number
+    w.write("ORBSET.DAT", deck);
+    const ran ex = export_in(w, {"--json", "out.jsonl"});
+    EXPECT_EQ(ex.status, 2);
+    EXPECT_NE(ex.err.find("ORBSET.DAT"), std::string::npos) << ex.err;
+    const auto r = json_lines(orbset::test::read_file(w.path() / "out.jsonl"));
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(before) + 1);
+    for (int b = 0; b < before; ++b) {
+      EXPECT_EQ(r[static_cast<std::size_t>(b)]["block"], b + 1);
+      std::string title = "B";
+      title += std::to_string(b + 1);
+      EXPECT_EQ(r[static_cast<std::size_t>(b)]["title"], title);
+      EXPECT_EQ(r[static_cast<std::size_t>(b)]["end"], "normal");
+    }
+    EXPECT_EQ(r.back()["block"], before + 1);
+    EXPECT_EQ(r.back()["end"], "error");
+    EXPECT_EQ(r.back()["line"], static_cast<int>(std::count(deck.begin(), deck.end(), '\n')));
+  }
+}
+
 TEST(ExportCli, CommandLineAndFileErrors) {
   workdir w;
   w.write("ORBSET.DAT", deck_block("ETHYLENE", 2, {0, 0}, chain(2)));

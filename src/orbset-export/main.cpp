@@ -88,20 +88,9 @@ int run(const options& o) {
     const std::string line = dump_line(r) + "\n";
     if (json_file) json_file->write(line);
   };
-  for (;;) {
-    block_input in;
-    int block_line = 0;  // the block's title card
-    try {
-      block_line = reader.line() + 1;
-      if (!reader.next(in)) break;
-    } catch (const deck_error& e) {
-      complain(deck_message(o.deck, e));
-      emit(error_record(block + 1, e.where(), e.why(), e.line()));
-      status = status_fail;
-      break;
-    }
+  // One block's record, and its rows and picture, in deck order.
+  auto export_block = [&](const block_input& in, const block_result& r, int block_line) {
     ++block;
-    const block_result r = solve(in);
     const map_record* m = map ? map->record_for(block) : nullptr;
     // A map made for another deck would put its atoms on these centres.
     if (m)
@@ -118,12 +107,46 @@ int run(const options& o) {
     }
     if (r.end != block_end::normal) {
       emit(block_record(block, in, r, nullptr, m));
-      continue;
+      return;
     }
     const derived d = derive(in, r, m ? m->references() : std::vector<std::optional<int>>{});
     emit(block_record(block, in, r, &d, m));
     if (o.csv) tables.add(block, in, r, d, m);
     if (pictures) pictures->write(block, in.title, draw_block(block, in, r, d, m));
+  };
+
+  // The deck is read a window of blocks at a time, and each window solved
+  // in one call, which solves blocks of one order side by side; then its
+  // blocks are exported in deck order. A card the reader stops at ends the
+  // last window, and its record follows that window's.
+  constexpr std::size_t window = 256;
+  std::vector<block_input> ins(window);
+  std::vector<block_result> outs(window);
+  std::vector<int> title_lines(window);  // each block's title card
+  bool more = true;
+  while (more) {
+    std::size_t count = 0;
+    std::optional<deck_error> stop;
+    for (; count < window; ++count) {
+      try {
+        title_lines[count] = reader.line() + 1;
+        if (!reader.next(ins[count])) {
+          more = false;
+          break;
+        }
+      } catch (const deck_error& e) {
+        stop = e;
+        more = false;
+        break;
+      }
+    }
+    solve_many(ins.data(), outs.data(), count);
+    for (std::size_t k = 0; k < count; ++k) export_block(ins[k], outs[k], title_lines[k]);
+    if (stop) {
+      complain(deck_message(o.deck, *stop));
+      emit(error_record(block + 1, stop->where(), stop->why(), stop->line()));
+      status = status_fail;
+    }
   }
   if (map && status == status_ok) map->finish();
   if (pictures) pictures->finish();
