@@ -28,9 +28,6 @@ using namespace pybind11::literals;
 
 namespace {
 
-// A matrix argument as float32, the deck's own precision: numpy rounds each
-// value to nearest once (and makes out-of-range values infinite, which the
-// solver then refuses beside a bond), and refuses what is not a number.
 // The shape a matrix (ndim 2) or a stack of them (ndim 3) must have.
 void check_shape(const py::array& a, int ndim, const char* what) {
   if (a.ndim() != ndim) throw py::value_error(std::string(what) + " must have " + std::to_string(ndim) + " dimensions, not " + std::to_string(a.ndim()));
@@ -40,6 +37,9 @@ void check_shape(const py::array& a, int ndim, const char* what) {
     throw py::value_error("the order must be 1 to " + std::to_string(max_order) + " for the exact solver, not " + std::to_string(n));
 }
 
+// A matrix argument as float32, the deck's own precision: numpy rounds each
+// value to nearest once (and makes out-of-range values infinite, which the
+// solver then refuses beside a bond), and refuses what is not a number.
 py::array_t<float> as_float32(const py::handle& h, int ndim, const char* what) {
   py::module_ np = py::module_::import("numpy");
   py::array a = np.attr("asarray")(h, "dtype"_a = np.attr("float32"));
@@ -175,18 +175,22 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
     work(0, run_of(1));
     for (auto& th : pool) th.join();
   }
-  // Lists of a block each. The strings and None of a block that ended
-  // normally are one shared object each (they are immutable); each block
-  // has its own list of flags.
+  // Lists of a block each. Each end, each trap and the empty reason is one
+  // object shared by every block that has it (strings and None are
+  // immutable); each block has its own list of flags.
+  const py::object end_of[] = {py::str(exporter::end_name(block_end::normal)),
+                               py::str(exporter::end_name(block_end::refused)),
+                               py::str(exporter::end_name(block_end::trap))};
+  const py::object trap_of[] = {trap_name(trap_kind::none), trap_name(trap_kind::overflow),
+                                trap_name(trap_kind::underflow), trap_name(trap_kind::division_by_zero),
+                                trap_name(trap_kind::other)};
+  const py::str no_reason("");
   py::list end_names(blocks), reason_list(blocks), flag_lists(blocks), trap_list(blocks);
-  const py::str normal_end(exporter::end_name(block_end::normal)), no_reason("");
-  const py::object no_trap = trap_name(trap_kind::none);
   for (std::size_t b = 0; b < blocks; ++b) {
-    const bool plain = ends[b] == block_end::normal && reasons[b].empty() && traps[b] == trap_kind::none;
-    end_names[b] = plain ? normal_end : py::str(exporter::end_name(ends[b]));
-    reason_list[b] = plain ? no_reason : py::str(reasons[b]);
+    end_names[b] = end_of[static_cast<int>(ends[b])];
+    reason_list[b] = reasons[b].empty() ? no_reason : py::str(reasons[b]);
     flag_lists[b] = flag_names(f[b]);
-    trap_list[b] = plain ? no_trap : trap_name(traps[b]);
+    trap_list[b] = trap_of[static_cast<int>(traps[b])];
   }
   py::object ns = py::module_::import("types").attr("SimpleNamespace")();
   ns.attr("energies") = energies;

@@ -44,12 +44,11 @@ block_result solve(const block_input& in) {
     trapped(t, r);
     return r;
   }
-  r.flags = fpflags() & fp_reported;
   if (refused) {
-    r.end = block_end::refused;
-    r.reason = not_finite;
+    refused_for_its_matrix(r);
     return r;
   }
+  r.flags = fpflags() & fp_reported;
   take_results(c, s->results, r);
   return r;
 }

@@ -107,9 +107,7 @@ void solve_many(const block_input* in, block_result* out, std::size_t count) {
           fpsetup();
           matvec_traced(s.cards.a, s.work.av, in[b].n, 1, none);
           if (endless(s.work.av, in[b].n)) {
-            out[b].flags = fpflags() & fp_reported;
-            out[b].end = block_end::refused;
-            out[b].reason = not_finite;
+            refused_for_its_matrix(out[b]);
             continue;
           }
           g->input[g->count++] = b;

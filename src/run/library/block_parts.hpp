@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/fpenv.hpp"
 #include "orbset/block.hpp"
 #include "run/engine/refusals.hpp"
 #include "run/engine/state.hpp"
@@ -37,6 +38,14 @@ inline void put_cards(const block_input& in, block_cards& c) {
   c.ne = in.ne;
   for (int i = 0; i < in.n; ++i)
     for (int j = 0; j <= i; ++j) c.a(i + 1, j + 1) = in.h[i][j];
+}
+
+// The block whose matrix holds a value that is not finite beside a bond, with
+// the flags raised up to that finding.
+inline void refused_for_its_matrix(block_result& r) {
+  r.flags = fpflags() & fp_reported;
+  r.end = block_end::refused;
+  r.reason = not_finite;
 }
 
 // A trap caught while computing the block.
