@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -128,18 +129,18 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   const long long* counts = ne.data();
   {
     py::gil_scoped_release release;
-    // Each thread takes one run of consecutive blocks: its results fill
-    // whole stretches of the arrays, and no cache line holds two threads'
-    // results but at the ends of the runs.
-    auto work = [&](std::size_t first, std::size_t last) {
-      // A few dozen blocks at a time through the library's batch entry,
-      // which solves blocks of one order side by side.
-      constexpr std::size_t batch = 32;
+    // The threads take batches of consecutive blocks in turn from one
+    // counter, so that a thread held up (by another process, or by blocks
+    // that take more rotations) leaves its share to the others; a batch's
+    // results fill whole stretches of the arrays.
+    constexpr std::size_t batch = 32;  // blocks per call of the library's batch entry
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
       std::vector<block_input> in(batch);
       std::vector<block_result> out(batch);
       const float nan = std::numeric_limits<float>::quiet_NaN();
-      for (std::size_t start = first; start < last; start += batch) {
-        const std::size_t size = std::min(batch, last - start);
+      for (std::size_t start; (start = next.fetch_add(batch, std::memory_order_relaxed)) < blocks;) {
+        const std::size_t size = std::min(batch, blocks - start);
         for (std::size_t k = 0; k < size; ++k)
           if (h64)
             fill_input(in[k], h64 + (start + k) * un * un, n, static_cast<int>(counts[start + k]));
@@ -168,11 +169,10 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
         }
       }
     };
-    const auto count = static_cast<std::size_t>(std::min<long long>(workers, static_cast<long long>(std::max<std::size_t>(blocks, 1))));
+    const auto count = static_cast<std::size_t>(std::min<long long>(workers, static_cast<long long>((blocks + batch - 1) / batch)));
     std::vector<std::thread> pool;
-    auto run_of = [&](std::size_t w) { return blocks * w / count; };
-    for (std::size_t w = 1; w < count; ++w) pool.emplace_back(work, run_of(w), run_of(w + 1));
-    work(0, run_of(1));
+    for (std::size_t w = 1; w < count; ++w) pool.emplace_back(work);
+    work();
     for (auto& th : pool) th.join();
   }
   // Lists of a block each. Each end, each trap and the empty reason is one

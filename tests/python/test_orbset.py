@@ -72,18 +72,19 @@ def test_textbook_values():
 
 def test_solve_many_equals_solve_on_any_number_of_threads():
     rng = np.random.default_rng(7)
-    stack = np.zeros((40, 12, 12))
-    for m in range(40):
+    # 200 blocks: the threads share several batches, the last one short.
+    stack = np.zeros((200, 12, 12))
+    for m in range(200):
         for i in range(11):
             stack[m, i + 1, i] = 1.0
         stack[m, 11, 0] = rng.uniform(0.2, 1.0)          # close the ring, weakly
         np.fill_diagonal(stack[m], rng.uniform(-1, 1, 12) * (rng.uniform() < 0.5))
-    electrons = rng.integers(0, 25, 40)
+    electrons = rng.integers(0, 25, 200)
     one = orbset.solve_many(stack, electrons, threads=1)
     three = orbset.solve_many(stack, electrons, threads=3)
     for key in ("energies", "total_energy", "coefficients", "bond_orders", "populations", "electron_sum"):
         np.testing.assert_array_equal(bits(getattr(one, key)), bits(getattr(three, key)), err_msg=key)
-    assert one.ends == three.ends == ["normal"] * 40
+    assert one.ends == three.ends == ["normal"] * 200
     # A float64 stack in C order is read in place and rounded block by
     # block; float32 and any other layout go through numpy's cast: the same
     # bits either way (the weak bonds and the diagonals are not floats).
@@ -91,7 +92,7 @@ def test_solve_many_equals_solve_on_any_number_of_threads():
         again = orbset.solve_many(other, electrons, threads=2)
         for key in ("energies", "coefficients", "bond_orders"):
             np.testing.assert_array_equal(bits(getattr(one, key)), bits(getattr(again, key)), err_msg=key)
-    for m in (0, 17, 39):
+    for m in (0, 17, 131, 199):
         r = orbset.solve(stack[m], int(electrons[m]))
         np.testing.assert_array_equal(bits(r.coefficients), bits(one.coefficients[m]))
         assert bits(r.total_energy) == bits(one.total_energy[m])
