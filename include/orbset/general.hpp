@@ -65,4 +65,15 @@ struct general_result {
 // Safe to call from several threads.
 general_result solve_general(std::span<const double> h, int n, int ne);
 
+// For a program that makes no BLAS calls of its own, called before it starts
+// any thread: OpenBLAS is then loaded without its pool of threads, and
+// solve_general gives it threads only for problems large enough to pay for
+// them (one for about every 128 centres, from 256). Does nothing where the
+// user has chosen the thread count (OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS
+// or OMP_NUM_THREADS in the environment) or OpenBLAS is already loaded.
+// Sets OPENBLAS_NUM_THREADS=1 in the process's environment, which its
+// children inherit. Without it, OpenBLAS runs as it starts by default: a
+// thread for every processor, each spinning for a while after every call.
+void general_blas_threads_by_order();
+
 }  // namespace orbset

@@ -1,7 +1,6 @@
 #include "general/eigenpairs.hpp"
 
-#include <cblas.h>
-#include <lapacke.h>
+#include "general/lapack.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -48,12 +47,12 @@ std::vector<double> complement(const std::vector<double>& u, int a, int r) {
   for (double& v : x) v = next_uniform(state);
   std::vector<double> t(static_cast<std::size_t>(r) * uk);
   for (int pass = 0; pass < 2; ++pass) {
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, r, k, a, 1.0, u.data(), a, x.data(), a, 0.0, t.data(), r);
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, a, k, r, -1.0, u.data(), a, t.data(), r, 1.0, x.data(), a);
+    lapack().dgemm(CblasColMajor, CblasTrans, CblasNoTrans, r, k, a, 1.0, u.data(), a, x.data(), a, 0.0, t.data(), r);
+    lapack().dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, a, k, r, -1.0, u.data(), a, t.data(), r, 1.0, x.data(), a);
   }
   std::vector<double> tau(uk);
-  check(LAPACKE_dgeqrf(LAPACK_COL_MAJOR, a, k, x.data(), a, tau.data()), "the QR factorisation");
-  check(LAPACKE_dorgqr(LAPACK_COL_MAJOR, a, k, k, x.data(), a, tau.data()), "the QR factorisation");
+  check(lapack().dgeqrf(LAPACK_COL_MAJOR, a, k, x.data(), a, tau.data()), "the QR factorisation");
+  check(lapack().dorgqr(LAPACK_COL_MAJOR, a, k, k, x.data(), a, tau.data()), "the QR factorisation");
   return x;
 }
 
@@ -113,11 +112,12 @@ eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const
     for (double& x : bm) x = std::ldexp(x, -exponent);
   }
   std::vector<double> v(ub * ub), lambda(ub), w(ua * ub), sigma(ub);
+  blas_threads_for(b);
   if (b > 0) {
-    cblas_dsyrk(CblasColMajor, CblasLower, CblasTrans, b, a, 1.0, bm.data(), a, 0.0, v.data(), b);
-    check(LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', b, v.data(), b, lambda.data()), "the eigensolver of BᵀB (dsyevd)");
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, a, b, b, 1.0, bm.data(), a, v.data(), b, 0.0, w.data(), a);
-    for (std::size_t k = 0; k < ub; ++k) sigma[k] = cblas_dnrm2(a, w.data() + k * ua, 1);
+    lapack().dsyrk(CblasColMajor, CblasLower, CblasTrans, b, a, 1.0, bm.data(), a, 0.0, v.data(), b);
+    check(lapack().dsyevd(LAPACK_COL_MAJOR, 'V', 'L', b, v.data(), b, lambda.data()), "the eigensolver of BᵀB (dsyevd)");
+    lapack().dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, a, b, b, 1.0, bm.data(), a, v.data(), b, 0.0, w.data(), a);
+    for (std::size_t k = 0; k < ub; ++k) sigma[k] = lapack().dnrm2(a, w.data() + k * ua, 1);
   }
   const double largest = b > 0 ? *std::max_element(sigma.begin(), sigma.end()) : 0.0;
   // λ increase, so the near-zero levels come first: s of them.
@@ -137,9 +137,9 @@ eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const
   std::vector<double> y(urest * urest, 0.0), zt(s * s), sigma_small(s);
   if (s > 0) {
     std::vector<double> small_block(urest * s);
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, rest, is, a, 1.0, perp.data(), a, w.data(), a, 0.0,
+    lapack().dgemm(CblasColMajor, CblasTrans, CblasNoTrans, rest, is, a, 1.0, perp.data(), a, w.data(), a, 0.0,
                 small_block.data(), rest);
-    check(LAPACKE_dgesdd(LAPACK_COL_MAJOR, 'A', rest, is, small_block.data(), rest, sigma_small.data(), y.data(), rest,
+    check(lapack().dgesdd(LAPACK_COL_MAJOR, 'A', rest, is, small_block.data(), rest, sigma_small.data(), y.data(), rest,
                          zt.data(), is),
           "the singular value decomposition of the near-zero block (dgesdd)");
   } else {
@@ -147,10 +147,10 @@ eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const
   }
   std::vector<double> u_rest(ua * urest), v_small(ub * s);
   if (rest > 0)
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, a, rest, rest, 1.0, perp.data(), a, y.data(), rest, 0.0,
+    lapack().dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, a, rest, rest, 1.0, perp.data(), a, y.data(), rest, 0.0,
                 u_rest.data(), a);
   if (s > 0)
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, b, is, is, 1.0, v.data(), b, zt.data(), is, 0.0,
+    lapack().dgemm(CblasColMajor, CblasNoTrans, CblasTrans, b, is, is, 1.0, v.data(), b, zt.data(), is, 0.0,
                 v_small.data(), b);
   for (double& x : sigma) x = std::ldexp(x, exponent);
   for (double& x : sigma_small) x = std::ldexp(x, exponent);

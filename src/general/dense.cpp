@@ -1,6 +1,6 @@
 #include "general/eigenpairs.hpp"
 
-#include <lapacke.h>
+#include "general/lapack.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -18,7 +18,8 @@ eigenpairs dense_eigenpairs(const matrix& h, const part& p) {
     for (std::size_t i = j; i < m; ++i) e.vectors[j * m + i] = h(p.centres[i], p.centres[j]);
   // dsyevd rather than dsyevr: every orbital is wanted, and divide and
   // conquer is the faster of the two for all of them.
-  const lapack_int info = LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', e.m, e.vectors.data(), e.m, e.values.data());
+  blas_threads_for(e.m);
+  const lapack_int info = lapack().dsyevd(LAPACK_COL_MAJOR, 'V', 'L', e.m, e.vectors.data(), e.m, e.values.data());
   if (info != 0) throw std::runtime_error("the dense eigensolver did not converge (dsyevd info " + std::to_string(info) + ")");
   return e;
 }

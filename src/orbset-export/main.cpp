@@ -18,6 +18,7 @@
 #include "map.hpp"
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
+#include "orbset/general.hpp"
 #include "output.hpp"
 #include "picture_files.hpp"
 #include "structures.hpp"
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
   // With a standard descriptor closed, an output file would be opened in
   // its place and receive the messages.
   if (!orbset::keep_std_descriptors_open()) return status_fail;
+  // Before any thread starts: the general solver's BLAS then comes up
+  // without a pool and takes threads only for the large systems.
+  orbset::general_blas_threads_by_order();
   options o;
   const companion::cli_program program{"orbset-export", usage_text(), ORBSET_VERSION};
   if (auto status = companion::answer(program, parse_command_line(argc, argv, o))) return *status;
