@@ -65,6 +65,12 @@ struct general_result {
 // Safe to call from several threads.
 general_result solve_general(std::span<const double> h, int n, int ne);
 
+// Loads what solve_general needs (LAPACK and BLAS), which its first call
+// does otherwise: for a caller that knows a large system is coming and can
+// load them on another thread while it works on something else. False
+// where they cannot be loaded; solve_general then says why.
+bool load_general_solver();
+
 // For a program that makes no BLAS calls of its own, called before it starts
 // any thread: OpenBLAS is then loaded without its pool of threads, and
 // solve_general gives it threads only for problems large enough to pay for

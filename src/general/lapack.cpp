@@ -86,6 +86,15 @@ void blas_threads_for(int order) {
 
 namespace orbset {
 
+bool load_general_solver() {
+  try {
+    general::lapack();
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 void general_blas_threads_by_order() {
   // The user's own choice stands, and so does a BLAS the process already
   // has: its pool is running, and its thread count is its owner's.

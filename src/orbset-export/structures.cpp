@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 
 #include "companion/gzip_input.hpp"
 #include "deck.hpp"
@@ -200,6 +201,11 @@ structure_counts export_structures(const structure_options& o, const std::functi
   const std::optional<deck::param_set> set = deck::load_params(o.params, err);
   if (!set) throw std::invalid_argument(err);
   deck::quiet_rdkit();
+  // The general solver's libraries load on a thread of their own as soon as
+  // a molecule large enough to need them has been read (a few milliseconds
+  // in a process that has loaded RDKit), while its systems are typed; the
+  // future's end waits for the load.
+  std::future<bool> general_loaded;
   structure_counts counts;
   for (const std::string& file : o.files) {
     const std::optional<deck::format> fmt = file == "-" ? o.format.value_or(deck::format::smiles)
@@ -224,6 +230,8 @@ structure_counts export_structures(const structure_options& o, const std::functi
         // solved; the systems' titles need it at once when it has no name.
         deck::parsed p = rec.fmt == deck::format::smiles ? deck::from_smiles(rec.text, coords)
                                                         : deck::from_molblock(rec.text, coords, true);
+        if (!general_loaded.valid() && p.g.atoms.size() > static_cast<std::size_t>(max_order))
+          general_loaded = std::async(std::launch::async, load_general_solver);
         if (rec.where.name.empty()) deck::resolve_smiles(p);
         found = deck::typed_systems(p, rec.where.name, *set, o.typing, SIZE_MAX, reason);
         std::vector<std::optional<general_result>> solved(found.size());
