@@ -73,11 +73,13 @@ echo "LAPACK: $(readlink -f /usr/lib/x86_64-linux-gnu/liblapack.so.3)"
 # figure is taken on (time's 10 ms steps are too coarse for a run of 0.1 s).
 ours_time() {
   /usr/bin/python3 - "$exe" "$tmp/flake.sdf" "$tmp/flake.jsonl" <<'PY'
-import subprocess, sys, time
+import resource, subprocess, sys, time
 with open(sys.argv[3], "wb") as out:
     t = time.perf_counter()
     subprocess.run([sys.argv[1], sys.argv[2]], stdout=out, check=True)
-    print("%.4f" % (time.perf_counter() - t))
+    wall = time.perf_counter() - t
+    use = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print("%.4f %.3f" % (wall, use.ru_utime + use.ru_stime))
 PY
 }
 numpy_time() {
@@ -91,9 +93,9 @@ PY
 }
 ratios=()
 for r in $(seq "$rounds"); do
-  if (( r % 2 )); then ours=$(ours_time); theirs=$(numpy_time); else theirs=$(numpy_time); ours=$(ours_time); fi
+  if (( r % 2 )); then read -r ours cpu < <(ours_time); theirs=$(numpy_time); else theirs=$(numpy_time); read -r ours cpu < <(ours_time); fi
   ratio=$(python3 -c "print('%.2f' % ($theirs / $ours))")
   ratios+=("$ratio")
-  echo "round $r: orbset-export ${ours} s, numpy.linalg.eigh ${theirs} s, ratio ${ratio}"
+  echo "round $r: orbset-export ${ours} s (${cpu} CPU-s), numpy.linalg.eigh ${theirs} s, ratio ${ratio}"
 done
 printf '%s\n' "${ratios[@]}" | sort -n | awk '{a[NR]=$1} END {print "median ratio (numpy / orbset-export end to end): " a[int((NR+1)/2)]}'
