@@ -107,6 +107,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The libraries the programs and the module load, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Besides those: the general solver loads LAPACKE, and the LAPACK and BLAS
+# behind it, when it first runs, where dpkg-shlibdeps cannot see them.
+set(orbset_general_depends "")
+if(TARGET orbset_general)
+  set(orbset_general_depends "liblapacke, libopenblas0")
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "${orbset_general_depends}")
+endif()
 
 set(CPACK_COMPONENTS_ALL programs dev)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${ORBSET_PROGRAMS_PACKAGE})
@@ -133,6 +140,9 @@ if(TARGET orbset_python)
   math(EXPR next_minor "${ORBSET_PYTHON_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
       "python3 (>= ${ORBSET_PYTHON_VERSION_MAJOR}.${ORBSET_PYTHON_VERSION_MINOR}), python3 (<< ${ORBSET_PYTHON_VERSION_MAJOR}.${next_minor}), python3-numpy")
+  if(orbset_general_depends)
+    string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", ${orbset_general_depends}")
+  endif()
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-rdkit)
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Simple Hueckel molecular-orbital calculations - Python 3 module
 The module orbset: solve, solve_many, read_deck and run as in the C++

@@ -7,6 +7,7 @@ if(ORBSET_INSTALL AND NOT ORBSET_SANITIZE AND NOT ORBSET_TSAN)
            COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
                    "ORBSET_EXTRA_PROGRAMS=${ORBSET_COMPANIONS_SPACED}"
                    "ORBSET_PYTHON=$<$<TARGET_EXISTS:orbset_python>:${ORBSET_PYTHON_EXECUTABLE}>"
+                   "ORBSET_GENERAL=$<TARGET_EXISTS:orbset_general>"
                    ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
                    ${PROJECT_VERSION})
   set_tests_properties(install.prefix_consumer_and_package PROPERTIES TIMEOUT 300 RUN_SERIAL ON)

@@ -149,6 +149,14 @@ fi
 
 # The Python module in a package of its own, in Debian's directory for
 # modules, for the Python it is built for.
+# The general solver's libraries, which it loads when it first runs and
+# dpkg-shlibdeps cannot find.
+if [ "${ORBSET_GENERAL:-0}" = 1 ]; then
+  for pkg in orbset ${python:+python3-orbset}; do
+    depends=$(dpkg-deb -f "$(ls "$tmp"/package/"${pkg}"_*.deb)" Depends)
+    [[ $depends == *liblapacke* && $depends == *libopenblas0* ]] || fail "$pkg depends on: $depends"
+  done
+fi
 if [ -n "$python" ]; then
   grep -qE '^/usr/lib/python3/dist-packages/orbset\.cpython-.*\.so$' "$tmp/python3-orbset.list" ||
     fail "python3-orbset lacks the module"
