@@ -20,9 +20,9 @@ namespace {
 // Whether general_blas_threads_by_order() took the thread count over.
 std::atomic<bool> threads_by_order{false};
 
-// Problems below this order run on one thread: a thread's share would not
-// pay for waking it (dsyevd at order 200 takes 2.5 ms on one thread and
-// 3.1 ms on fifteen). Above it, one thread for each this many centres:
+// One thread for each this many centres of a problem, and one alone below
+// twice as many, where a second thread's share would not pay for waking it
+// (dsyevd at order 200 takes 2.5 ms on one thread and 3.1 ms on fifteen):
 // 4 at order 528, 8 at 1,056 (where dsyevd takes 0.12 s on one thread,
 // 0.073 s on eight and 0.069 s on fifteen).
 constexpr int order_per_thread = 128;
