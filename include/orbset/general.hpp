@@ -71,8 +71,8 @@ general_result solve_general(std::span<const double> h, int n, int ne);
 // where they cannot be loaded; solve_general then says why.
 bool load_general_solver();
 
-// For a program that makes no BLAS calls of its own, called before it starts
-// any thread: OpenBLAS is then loaded without its pool of threads, and
+// For a program that makes no BLAS calls of its own and solves one large
+// system at a time, called before it starts any thread: OpenBLAS is then loaded without its pool of threads, and
 // solve_general gives it threads only for problems large enough to pay for
 // them (one for about every 128 centres, from 256). Does nothing where the
 // user has chosen the thread count (OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS
