@@ -45,4 +45,12 @@ if(TARGET orbset-deck)
   target_compile_definitions(export_structures_test PRIVATE ORBSET_EXPORT_EXE="$<TARGET_FILE:orbset-export>"
                                                             ORBSET_DECK_EXE="$<TARGET_FILE:orbset-deck>")
   add_dependencies(export_structures_test orbset-export orbset-deck)
+
+  # LAPACKE's name without its routines, found first through LD_LIBRARY_PATH.
+  add_library(orbset_broken_lapacke SHARED ${CMAKE_CURRENT_LIST_DIR}/broken_lapacke.cpp)
+  set_target_properties(orbset_broken_lapacke PROPERTIES OUTPUT_NAME lapacke VERSION 3 SOVERSION 3
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/broken_lapacke)
+  target_compile_definitions(export_structures_test PRIVATE
+                             ORBSET_BROKEN_LAPACKE_DIR="$<TARGET_FILE_DIR:orbset_broken_lapacke>")
+  add_dependencies(export_structures_test orbset_broken_lapacke)
 endif()

@@ -94,6 +94,25 @@ TEST(ExportStructures, LargeSystemsTakeTheGeneralSolver) {
   EXPECT_EQ(c["centres"].size(), 24u);
 }
 
+// A broken install, LAPACKE's library without its routines found first:
+// the molecule that needs the general solver is skipped with the loader's
+// reason, the small one beside it answered, and the run says a molecule
+// was skipped.
+TEST(ExportStructures, WithoutLapackTheLargeMoleculeIsSkippedWithTheReason) {
+  workdir w;
+  w.write("m.smi", std::string("c1ccccc1 benzene\n") + coronene + " coronene\n");
+  const ran ex = run_in(w.path(), {"env", std::string("LD_LIBRARY_PATH=") + ORBSET_BROKEN_LAPACKE_DIR,
+                                   ORBSET_EXPORT_EXE, "m.smi"});
+  EXPECT_EQ(ex.status, 1) << ex.err;
+  const std::vector<json> r = records(ex.out);
+  ASSERT_EQ(r.size(), 2u) << ex.out;
+  EXPECT_EQ(r[0]["end"], "normal");
+  EXPECT_EQ(r[0]["solver"], "exact");
+  EXPECT_EQ(r[1]["end"], "skipped");
+  EXPECT_EQ(r[1]["reason"], "the general solver cannot find cblas_dgemm in LAPACKE, LAPACK or BLAS");
+  EXPECT_EQ(r[1]["source"]["name"], "coronene");
+}
+
 TEST(ExportStructures, SdFilesCompressedAndOnStandardInput) {
   workdir w;
   const std::string sd =

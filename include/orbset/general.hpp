@@ -14,6 +14,7 @@
 #pragma once
 
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace orbset {
@@ -64,6 +65,13 @@ struct general_result {
 // each part, the result's coefficients and the part's working arrays).
 // Safe to call from several threads.
 general_result solve_general(std::span<const double> h, int n, int ne);
+
+// Thrown by solve_general where LAPACK and BLAS, which it loads on its
+// first call, cannot be loaded: the libraries are missing, or lack a
+// routine it calls. The message says which and why.
+struct general_solver_unavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Loads what solve_general needs (LAPACK and BLAS), which its first call
 // does otherwise: for a caller that knows a large system is coming and can

@@ -36,7 +36,8 @@ int usable_cpus() {
 template <class F>
 void resolve(void* library, const char* name, F& f) {
   f = reinterpret_cast<F>(dlsym(library, name));
-  if (f == nullptr) throw std::runtime_error(std::string("the general solver cannot find ") + name + " in LAPACKE, LAPACK or BLAS");
+  if (f == nullptr)
+    throw general_solver_unavailable(std::string("the general solver cannot find ") + name + " in LAPACKE, LAPACK or BLAS");
 }
 
 lapack_calls load() {
@@ -44,7 +45,7 @@ lapack_calls load() {
   void* library = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
-    throw std::runtime_error(std::string("the general solver cannot load LAPACKE (") + library_name +
+    throw general_solver_unavailable(std::string("the general solver cannot load LAPACKE (") + library_name +
                              "): " + (why ? why : "no reason given"));
   }
   // Never closed: the routines serve until the process ends.
@@ -90,7 +91,7 @@ bool load_general_solver() {
   try {
     general::lapack();
     return true;
-  } catch (const std::runtime_error&) {
+  } catch (const general_solver_unavailable&) {
     return false;
   }
 }

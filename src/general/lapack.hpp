@@ -30,8 +30,8 @@ struct lapack_calls {
 };
 
 // The routines, loaded on the first call (from any thread). Throws
-// std::runtime_error, with the loader's reason, where the libraries or one
-// of the routines cannot be found.
+// general_solver_unavailable, with the loader's reason, where the libraries
+// or one of the routines cannot be found.
 const lapack_calls& lapack();
 
 // Before LAPACK works on a problem of this order: under

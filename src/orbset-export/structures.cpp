@@ -254,6 +254,13 @@ structure_counts export_structures(const structure_options& o, const std::functi
         records.clear();
         pictures.clear();
         reason = "out of memory";
+      } catch (const general_solver_unavailable& e) {
+        // Not the molecule's fault, and the reason says so; molecules
+        // whose systems all have at most 20 centres are still answered.
+        found.clear();
+        records.clear();
+        pictures.clear();
+        reason = e.what();
       } catch (const std::exception& e) {
         found.clear();
         records.clear();
