@@ -413,10 +413,58 @@ TEST(general, chosen_singular_values_every_orbital) {
   }
 }
 
+// The same system given by its diagonal and a list of couplings, in any
+// order and either way round, with a zero coupling among them: the bits of
+// the matrix form, whose results the other tests hold to independent
+// values.
+TEST(general, couplings_given_as_a_list_solve_as_the_matrix) {
+  system pyridine = ring(6);
+  pyridine.at(0, 0) = 0.5;
+  pyridine.bond(0, 1, 0.8);
+  system apart = empty(5);  // ethylene (0, 3) beside allyl (1, 2, 4)
+  apart.bond(0, 3);
+  apart.bond(1, 2);
+  apart.bond(2, 4);
+  system weak = chain(4);
+  weak.bond(1, 2, 5e-5);  // joins the parts, is no bond
+  const std::pair<const char*, system> systems[] = {
+      {"pyridine (dense)", pyridine}, {"two parts", apart}, {"a coupling below a bond", weak},
+      {"grid 10 x 20 (alternant)", product(10, 20, false)}, {"torus 5 x 7 (dense)", product(5, 7, true)}};
+  for (const auto& [name, s] : systems) {
+    SCOPED_TRACE(name);
+    std::vector<double> diagonal;
+    std::vector<orbset::general_coupling> list;
+    for (int i = 0; i < s.n; ++i) {
+      diagonal.push_back(s.at(i, i));
+      for (int j = 0; j < i; ++j)
+        if (s.at(i, j) != 0) list.push_back(list.size() % 2 ? orbset::general_coupling{i, j, s.at(i, j)}
+                                                            : orbset::general_coupling{j, i, s.at(i, j)});
+    }
+    std::reverse(list.begin(), list.end());
+    std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() / 3), list.end());
+    list.push_back({0, s.n - 1, 0.0});
+    const general_result want = orbset::solve_general(s.h, s.n, s.n);
+    const general_result got = orbset::solve_general(diagonal, list, s.n);
+    EXPECT_EQ(got.energies, want.energies);
+    EXPECT_EQ(got.coefficients, want.coefficients);
+    EXPECT_EQ(got.populations, want.populations);
+    EXPECT_EQ(got.routes, want.routes);
+    EXPECT_EQ(got.total_energy, want.total_energy);
+    ASSERT_EQ(got.bonds.size(), want.bonds.size());
+    for (std::size_t b = 0; b < got.bonds.size(); ++b) {
+      EXPECT_EQ(got.bonds[b].i, want.bonds[b].i);
+      EXPECT_EQ(got.bonds[b].j, want.bonds[b].j);
+      EXPECT_EQ(got.bonds[b].order, want.bonds[b].order);
+    }
+  }
+}
+
 TEST(general, bad_arguments_are_refused) {
   const system s = chain(2);
   system nan = chain(2);
   nan.at(1, 0) = std::nan("");
+  const std::vector<double> two(2, 0.0);
+  auto list = [](std::vector<orbset::general_coupling> l) { return l; };
   struct row {
     const char* name;
     std::function<void()> call;
@@ -427,6 +475,14 @@ TEST(general, bad_arguments_are_refused) {
       {"too many electrons", [&] { orbset::solve_general(s.h, 2, 5); }},
       {"negative electrons", [&] { orbset::solve_general(s.h, 2, -1); }},
       {"not finite", [&] { orbset::solve_general(nan.h, 2, 2); }},
+      {"list: no centres", [&] { orbset::solve_general(std::vector<double>{}, list({}), 0); }},
+      {"list: a centre out of range", [&] { orbset::solve_general(two, list({{0, 2, 1.0}}), 2); }},
+      {"list: a negative centre", [&] { orbset::solve_general(two, list({{-1, 0, 1.0}}), 2); }},
+      {"list: a centre with itself", [&] { orbset::solve_general(two, list({{1, 1, 1.0}}), 2); }},
+      {"list: a pair twice", [&] { orbset::solve_general(two, list({{0, 1, 1.0}, {1, 0, 1.0}}), 2); }},
+      {"list: a coupling not finite", [&] { orbset::solve_general(two, list({{0, 1, INFINITY}}), 2); }},
+      {"list: a diagonal not finite", [&] { orbset::solve_general(std::vector<double>{0.0, NAN}, list({}), 2); }},
+      {"list: too many electrons", [&] { orbset::solve_general(two, list({{0, 1, 1.0}}), 5); }},
   };
   for (const row& c : rows) EXPECT_THROW(c.call(), std::invalid_argument) << c.name;
   // A NaN in the ignored upper triangle is not read.

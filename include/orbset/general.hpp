@@ -66,6 +66,23 @@ struct general_result {
 // Safe to call from several threads.
 general_result solve_general(std::span<const double> h, int n, int ne);
 
+// One coupling of a system given by its bonds: centres i and j (0-based,
+// i != j) and the matrix element k between them.
+struct general_coupling {
+  int i = 0, j = 0;
+  double k = 0;
+};
+
+// The same for a system given by its diagonal terms (one for each centre)
+// and its couplings, each pair at most once and in any order (zero ones
+// count as none): for the systems a structure gives, with a few couplings
+// for each centre, this needs no n × n matrix to be made, nor read. The
+// results are those of the matrix with these elements. Throws
+// std::invalid_argument for no centres, a centre out of range, a centre
+// coupled with itself, a pair coupled twice, a value that is not finite,
+// or ne outside 0 .. 2 n.
+general_result solve_general(std::span<const double> diagonal, std::span<const general_coupling> couplings, int ne);
+
 // Thrown by solve_general where LAPACK and BLAS, which it loads on its
 // first call, cannot be loaded: the libraries are missing, or lack a
 // routine it calls. The message says which and why.

@@ -65,7 +65,7 @@ struct triplet {
 
 }  // namespace
 
-eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const part& p, std::vector<int>& place) {
+eigenpairs alternant_eigenpairs(const couplings& couples, const part& p, std::vector<int>& place) {
   const int m = static_cast<int>(p.centres.size());
   // The larger set is "big" (a centres), the smaller "small" (b centres);
   // each holds its centres' rows in the part.
@@ -82,9 +82,10 @@ eigenpairs alternant_eigenpairs(const matrix& h, const couplings& couples, const
   std::vector<double> bm(ua * ub, 0.0);
   for (std::size_t r = 0; r < ua; ++r) place[static_cast<std::size_t>(p.centres[static_cast<std::size_t>(big[r])])] = static_cast<int>(r);
   for (std::size_t c = 0; c < ub; ++c) {
-    const int centre = p.centres[static_cast<std::size_t>(small[c])];
-    for (const int j : couples.neighbours[static_cast<std::size_t>(centre)])
-      bm[c * ua + static_cast<std::size_t>(place[static_cast<std::size_t>(j)])] = h(j, centre);
+    const auto centre = static_cast<std::size_t>(p.centres[static_cast<std::size_t>(small[c])]);
+    const std::vector<int>& next = couples.neighbours[centre];
+    for (std::size_t k = 0; k < next.size(); ++k)
+      bm[c * ua + static_cast<std::size_t>(place[static_cast<std::size_t>(next[k])])] = couples.values[centre][k];
   }
   for (std::size_t r = 0; r < ua; ++r) place[static_cast<std::size_t>(p.centres[static_cast<std::size_t>(big[r])])] = -1;
 

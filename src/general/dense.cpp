@@ -7,15 +7,24 @@
 
 namespace orbset::general {
 
-eigenpairs dense_eigenpairs(const matrix& h, const part& p) {
+eigenpairs dense_eigenpairs(const couplings& c, const part& p, std::vector<int>& place) {
   eigenpairs e;
   e.m = static_cast<int>(p.centres.size());
   const auto m = static_cast<std::size_t>(e.m);
   e.values.resize(m);
-  e.vectors.resize(m * m);
-  // The lower triangle, column by column, is all dsyevd reads.
-  for (std::size_t j = 0; j < m; ++j)
-    for (std::size_t i = j; i < m; ++i) e.vectors[j * m + i] = h(p.centres[i], p.centres[j]);
+  e.vectors.assign(m * m, 0.0);
+  for (std::size_t k = 0; k < m; ++k) place[static_cast<std::size_t>(p.centres[k])] = static_cast<int>(k);
+  // The lower triangle, column by column, is all dsyevd reads: column j
+  // holds the diagonal term and the couplings with the later centres.
+  for (std::size_t j = 0; j < m; ++j) {
+    const auto centre = static_cast<std::size_t>(p.centres[j]);
+    e.vectors[j * m + j] = c.diagonal[centre];
+    for (std::size_t k = 0; k < c.neighbours[centre].size(); ++k) {
+      const auto i = static_cast<std::size_t>(place[static_cast<std::size_t>(c.neighbours[centre][k])]);
+      if (i > j) e.vectors[j * m + i] = c.values[centre][k];
+    }
+  }
+  for (const int centre : p.centres) place[static_cast<std::size_t>(centre)] = -1;
   // dsyevd rather than dsyevr: every orbital is wanted, and divide and
   // conquer is the faster of the two for all of them.
   blas_threads_for(e.m);

@@ -16,14 +16,15 @@ struct eigenpairs {
 };
 
 // LAPACK's divide-and-conquer symmetric eigensolver (dsyevd) on the part's
-// own matrix.
-eigenpairs dense_eigenpairs(const matrix& h, const part& p);
+// own matrix, made from its couplings. place is scratch of the system's
+// order, which it leaves as it found it (every entry -1).
+eigenpairs dense_eigenpairs(const couplings& c, const part& p, std::vector<int>& place);
 
 // The pairing theorem on an alternant part: the singular triplets of its
 // coupling block B, from the eigenpairs of BᵀB at the smaller set's order,
 // with the levels near zero worked out again from B itself.
 // c gives the couplings; place is scratch of the system's order, which it
 // leaves as it found it.
-eigenpairs alternant_eigenpairs(const matrix& h, const couplings& c, const part& p, std::vector<int>& place);
+eigenpairs alternant_eigenpairs(const couplings& c, const part& p, std::vector<int>& place);
 
 }  // namespace orbset::general

@@ -21,7 +21,7 @@ std::vector<part> connected_parts(const couplings& c) {
     seen[first] = id;
     for (std::size_t head = 0; head < queue.size(); ++head) {
       const auto i = static_cast<std::size_t>(queue[head]);
-      if (c.on_diagonal[i]) alternant = false;
+      if (c.diagonal[i] != 0) alternant = false;
       for (const int nj : c.neighbours[i]) {
         const auto j = static_cast<std::size_t>(nj);
         if (seen[j] < 0) {

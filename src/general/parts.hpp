@@ -6,24 +6,14 @@
 
 namespace orbset::general {
 
-// The caller's n × n matrix, row by row, of which only the lower triangle
-// (diagonal included) is read: a view, so that a system of thousands of
-// centres is not copied.
-struct matrix {
-  int n = 0;
-  const double* a = nullptr;
-  double operator()(int i, int j) const {
-    const auto un = static_cast<std::size_t>(n);
-    return i >= j ? a[static_cast<std::size_t>(i) * un + static_cast<std::size_t>(j)]
-                  : a[static_cast<std::size_t>(j) * un + static_cast<std::size_t>(i)];
-  }
-};
-
-// Every centre's neighbours (the centres it has a non-zero coupling with),
-// increasing, and whether its diagonal term is non-zero.
+// Every centre's couplings: its neighbours (the centres it has a non-zero
+// coupling with), increasing, the coupling with each, and its diagonal
+// term. The solver reads the system through these alone, so that a system
+// given by its bonds is never made into an n × n matrix.
 struct couplings {
   std::vector<std::vector<int>> neighbours;
-  std::vector<unsigned char> on_diagonal;
+  std::vector<std::vector<double>> values;  // values[i][k]: with neighbours[i][k]
+  std::vector<double> diagonal;
 };
 
 struct part {
