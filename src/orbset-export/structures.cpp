@@ -42,17 +42,6 @@ record reals(const double* x, std::size_t n) {
 
 record reals(const std::vector<double>& v) { return reals(v.data(), v.size()); }
 
-// A large system from its centres and bonds, without its n × n matrix.
-general_result solve_large(const deck::typed_system& s) {
-  std::vector<double> diagonal;
-  diagonal.reserve(s.b.centres.size());
-  for (const deck::centre& c : s.b.centres) diagonal.push_back(c.h);
-  std::vector<general_coupling> bonds;
-  bonds.reserve(s.b.bonds.size());
-  for (const deck::pi_bond& b : s.b.bonds) bonds.push_back({b.i, b.j, b.k});
-  return solve_general(diagonal, bonds, s.b.electrons);
-}
-
 record general_record(int block, const deck::typed_system& s, const general_result& g, const map_record& m,
                       picture* pic) {
   const derived_general d = derive(g, m.references());
@@ -141,6 +130,16 @@ record molecule_record(long molecule, const deck::origin& where, const std::stri
 }
 
 }  // namespace
+
+general_result solve_large(const deck::typed_system& s) {
+  std::vector<double> diagonal;
+  diagonal.reserve(s.b.centres.size());
+  for (const deck::centre& c : s.b.centres) diagonal.push_back(c.h);
+  std::vector<general_coupling> bonds;
+  bonds.reserve(s.b.bonds.size());
+  for (const deck::pi_bond& b : s.b.bonds) bonds.push_back({b.i, b.j, b.k});
+  return solve_general(diagonal, bonds, s.b.electrons);
+}
 
 std::optional<deck::format> structure_format(const std::string& path) {
   std::string p = path;

@@ -40,6 +40,10 @@ std::optional<deck::format> structure_format(const std::string& path);
 // types and reference electrons, and where it came from.
 map_record map_of(const deck::typed_system& s, const deck::origin& where, const std::string& smiles);
 
+// A system over max_order centres by the general solver, from its centres
+// and bonds (no n × n matrix made).
+general_result solve_large(const deck::typed_system& s);
+
 // The record of one system, block `block` of the export: solved by the
 // exact solver through its own cards (the bits of the report of the deck
 // orbset-deck writes) or, beyond max_order centres, by the general solver.

@@ -73,7 +73,7 @@ general_py solve_general_system(const pi_system_py& s) {
   g.title = s.title;
   {
     py::gil_scoped_release release;
-    g.r = solve_general(s.matrix(), s.n(), s.b.electrons);
+    g.r = exporter::solve_large(s);
   }
   // orbset-export's rules: a partly filled degenerate level's electrons
   // spread over the level.
