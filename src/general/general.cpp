@@ -56,13 +56,14 @@ general::couplings couplings_of(std::span<const double> diagonal, std::span<cons
   c.diagonal.assign(diagonal.begin(), diagonal.end());
   for (std::size_t i = 0; i < un; ++i)
     if (!std::isfinite(diagonal[i]))
-      throw std::invalid_argument("the diagonal term of centre " + std::to_string(i + 1) + " is not a finite number");
+      throw std::invalid_argument("diagonal[" + std::to_string(i) + "] is not a finite number");
   std::vector<std::vector<std::pair<int, double>>> next(un);
   for (std::size_t k = 0; k < list.size(); ++k) {
     const general_coupling& b = list[k];
-    const std::string which = "coupling " + std::to_string(k + 1);
+    const std::string which = "couplings[" + std::to_string(k) + "]";
     if (b.i < 0 || b.i >= n || b.j < 0 || b.j >= n)
-      throw std::invalid_argument(which + " names a centre outside 0 .. " + std::to_string(n - 1));
+      throw std::invalid_argument(which + " names a centre outside 0 .. " + std::to_string(n - 1) + " (" +
+                                  std::to_string(b.i) + ", " + std::to_string(b.j) + ")");
     if (b.i == b.j) throw std::invalid_argument(which + " couples centre " + std::to_string(b.i) + " with itself");
     if (!std::isfinite(b.k)) throw std::invalid_argument(which + " is not a finite number");
     if (b.k == 0) continue;
