@@ -76,6 +76,29 @@ record centres_of(const map_record& m) {
   return a;
 }
 
+// A key as the library writes it, without a string value made and dumped
+// for it: the record's own keys are plain ASCII words, which need no
+// escaping; any other key goes through the library.
+void append_key(std::string& out, const std::string& key) {
+  const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  if (!plain) {
+    out += record(key).dump(-1, ' ', false, record::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += key;
+  out += '"';
+}
+
+// An integer in decimal, as the library writes it.
+template <class Integer>
+void append_integer(std::string& out, Integer x) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
 // Writes into out; with put, a large raw value goes to put straight,
 // after what out holds so far, instead of being copied into out.
 void write(std::string& out, const record& v, const line_sink* put) {
@@ -86,7 +109,7 @@ void write(std::string& out, const record& v, const line_sink* put) {
       for (auto it = v.begin(); it != v.end(); ++it) {
         if (!first) out += ',';
         first = false;
-        out += record(it.key()).dump(-1, ' ', false, record::error_handler_t::replace);
+        append_key(out, it.key());
         out += ':';
         write(out, it.value(), put);
       }
@@ -121,9 +144,20 @@ void write(std::string& out, const record& v, const line_sink* put) {
       }
       break;
     }
+    case record::value_t::number_integer:
+      append_integer(out, v.get<std::int64_t>());
+      break;
+    case record::value_t::number_unsigned:
+      append_integer(out, v.get<std::uint64_t>());
+      break;
+    case record::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      break;
+    case record::value_t::null:
+      out += "null";
+      break;
     default:
-      // Strings (escaped by the library, bytes that are not UTF-8 replaced),
-      // integers, booleans and null.
+      // Strings: escaped by the library, bytes that are not UTF-8 replaced.
       out += v.dump(-1, ' ', false, record::error_handler_t::replace);
   }
 }
