@@ -1,5 +1,7 @@
 #include "json.hpp"
 
+#include "rows.hpp"
+
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -245,13 +247,13 @@ record block_record(int block, const block_input& in, const block_result& r, con
   for (int k = 0; k < n; ++k) occ.push_back(r.occupation[k]);
   o["occupations"] = occ;
   o["total_energy"] = real(r.total_energy);
-  record c = record::array(), p = record::array();
-  for (int k = 0; k < n; ++k) {
-    c.push_back(reals(r.coefficients[k], n));
-    p.push_back(reals(r.bond_orders[k], n));
-  }
-  o["coefficients"] = c;
-  o["bond_orders"] = p;
+  // The two matrices as their text, the same bytes as arrays of values
+  // would give, without n × n values made and freed for each record.
+  const auto un = static_cast<std::size_t>(n);
+  o["coefficients"] = matrix_rows(
+      un, un, [&](std::size_t k, double* row) { std::copy(r.coefficients[k], r.coefficients[k] + n, row); }, 1);
+  o["bond_orders"] = matrix_rows(
+      un, un, [&](std::size_t k, double* row) { std::copy(r.bond_orders[k], r.bond_orders[k] + n, row); }, 1);
   record pop = record::array();
   for (int i = 0; i < n; ++i) pop.push_back(real(r.bond_orders[i][i]));
   o["populations"] = pop;
