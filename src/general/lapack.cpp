@@ -1,16 +1,14 @@
 #include "general/lapack.hpp"
 
 #include <dlfcn.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
+#include "common/cpu.hpp"
 #include "orbset/general.hpp"
 
 namespace orbset::general {
@@ -26,12 +24,6 @@ std::atomic<bool> threads_by_order{false};
 // 4 at order 528, 8 at 1,056 (where dsyevd takes 0.12 s on one thread,
 // 0.073 s on eight and 0.069 s on fifteen).
 constexpr int order_per_thread = 128;
-
-int usable_cpus() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
 
 template <class F>
 void resolve(void* library, const char* name, F& f) {

@@ -229,6 +229,12 @@ structure_counts export_structures(const structure_options& o, const std::functi
       std::vector<deck::typed_system> found;
       std::vector<record> records;
       std::vector<picture> pictures;
+      auto skip = [&](std::string why) {
+        found.clear();
+        records.clear();
+        pictures.clear();
+        reason = std::move(why);
+      };
       try {
         const bool coords = static_cast<bool>(draw);
         // A large molecule's SMILES (an SD record's, RDKit's canonical one)
@@ -256,22 +262,13 @@ structure_counts export_structures(const structure_options& o, const std::functi
           if (draw && pic.n > 0) pictures.push_back(std::move(pic));
         }
       } catch (const std::bad_alloc&) {
-        found.clear();
-        records.clear();
-        pictures.clear();
-        reason = "out of memory";
+        skip("out of memory");
       } catch (const general_solver_unavailable& e) {
         // Not the molecule's fault, and the reason says so; molecules
         // whose systems all have at most 20 centres are still answered.
-        found.clear();
-        records.clear();
-        pictures.clear();
-        reason = e.what();
+        skip(e.what());
       } catch (const std::exception& e) {
-        found.clear();
-        records.clear();
-        pictures.clear();
-        reason = std::string("invalid structure: ") + e.what();
+        skip(std::string("invalid structure: ") + e.what());
       }
       counts.blocks += static_cast<long>(records.size());
       if (found.empty()) ++counts.skipped;

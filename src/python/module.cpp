@@ -4,7 +4,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpu.hpp"
 #include "orbset/block.hpp"
 #include "orbset/deck.hpp"
 #include "orbset/run.hpp"
@@ -59,12 +59,6 @@ void fill_input(block_input& in, const Real* h, int n, int ne) {
     for (int j = 0; j <= i; ++j) in.h[i][j] = static_cast<float>(h[i * n + j]);
 }
 
-int usable_cpus() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 result solve_one(const py::handle& h, int electrons, const std::string& title) {
   if (title.size() > static_cast<std::size_t>(title_width))
     throw py::value_error("a title holds at most " + std::to_string(title_width) + " characters");
@@ -104,7 +98,7 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   py::module_ np = py::module_::import("numpy");
   const py::array_t<long long, py::array::c_style | py::array::forcecast> ne =
       np.attr("broadcast_to")(np.attr("asarray")(electrons, "dtype"_a = np.attr("int64")), py::make_tuple(blocks));
-  const int workers = threads ? *threads : usable_cpus();
+  const int workers = threads ? *threads : orbset::usable_cpus();
   if (workers < 1) throw py::value_error("threads must be at least 1");
   for (std::size_t b = 0; b < blocks; ++b)
     if (ne.at(b) < -(1LL << 30) || ne.at(b) > (1LL << 30)) throw py::value_error("an electron count is out of range");
