@@ -40,9 +40,14 @@ void check_shape(const py::array& a, int ndim, const char* what) {
 
 // A matrix argument as float32, the deck's own precision: numpy rounds each
 // value to nearest once (and makes out-of-range values infinite, which the
-// solver then refuses beside a bond), and refuses what is not a number.
+// solver then refuses beside a bond), and refuses what is not a number. A
+// complex matrix is refused here: numpy's cast would drop its imaginary
+// parts with no more than a warning, and the answer would be another
+// matrix's.
 py::array_t<float> as_float32(const py::handle& h, int ndim, const char* what) {
   py::module_ np = py::module_::import("numpy");
+  if (np.attr("iscomplexobj")(h).cast<bool>())
+    throw py::type_error(std::string(what) + " must be real: a complex matrix's imaginary parts would be lost");
   py::array a = np.attr("asarray")(h, "dtype"_a = np.attr("float32"));
   check_shape(a, ndim, what);
   return py::array_t<float, py::array::c_style | py::array::forcecast>(a);

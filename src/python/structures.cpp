@@ -198,6 +198,12 @@ built-in parameter set ("van-catledge", "streitwieser") or a parameter file.
 An invalid SMILES or a centre without parameters raises ValueError with the
 reason.)");
   m.def("from_mol", [](const py::object& mol, const std::string& params, bool halogens, bool methyl) {
+        // RDKit's readers give None for a structure they could not read;
+        // say so rather than fail on the missing method.
+        if (mol.is_none())
+          throw py::type_error("from_mol() takes an RDKit Mol, not None (RDKit gives None for a structure it could not read)");
+        if (!py::hasattr(mol, "ToBinary"))
+          throw py::type_error("from_mol() takes an RDKit Mol, not " + py::str(py::type::of(mol).attr("__name__")).cast<std::string>());
         // RDKit's pickle carries the molecule across: no C++ object is
         // shared with the Python wrappers, so their build does not matter.
         const std::string pickle = mol.attr("ToBinary")().cast<std::string>();

@@ -110,6 +110,12 @@ def test_bad_arguments_raise():
         (lambda: orbset.solve_many(np.zeros((2, 3, 3)), [1, 2, 3]), ValueError),
         (lambda: orbset.solve_many(np.zeros((2, 3, 3)), 2, threads=0), ValueError),
         (lambda: orbset.solve_many(np.zeros((3, 3)), 2), ValueError),
+        # numpy would drop the imaginary parts and solve another matrix
+        (lambda: orbset.solve(np.eye(2) + 1j * np.array([[0, 1], [-1, 0]]), 2), TypeError),
+        (lambda: orbset.solve_many(np.zeros((2, 3, 3), dtype=complex), 2), TypeError),
+        # what RDKit's readers give for a structure they could not read
+        (lambda: orbset.from_mol(None), TypeError),
+        (lambda: orbset.from_mol("c1ccccc1"), TypeError),
     ]
     for call, error in cases:
         with pytest.raises(error):
