@@ -119,7 +119,8 @@ record for the block, which to_dict() returns whole.)");
     return float32(s.block().electron_sum);
   });
   for (const char* key : {"homo", "lumo", "somo", "gap", "degenerate", "open_shell_degenerate", "charges",
-                          "free_valence", "populations_averaged", "charges_averaged", "bond_orders_averaged"})
+                          "charges_note", "free_valence", "occupations_averaged", "populations_averaged",
+                          "charges_averaged", "free_valence_averaged", "bond_orders_averaged"})
     c.def_property_readonly(key, [key](const result& s) { return s.field(key); });
   c.def("to_dict", &result::to_dict, "The block's JSON record, as orbset-export writes it, as a dict.");
   c.def("_repr_svg_", [](const result& s) -> py::object {
