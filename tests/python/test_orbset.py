@@ -74,6 +74,25 @@ def test_textbook_values():
     assert r._repr_svg_().lstrip().startswith(("<svg", "<?xml"))
 
 
+def test_an_open_shell_among_degenerate_levels_is_averaged():
+    # The benzene cation: five electrons, three of them in the degenerate
+    # pair at x = -1. Which two orbitals the solver gives that pair is its
+    # own choice, so the raw populations are uneven; averaged over the pair
+    # the ring is even again, 5/6 an electron a centre, a charge of 1/6.
+    h = np.eye(6, k=-1)
+    h[5, 0] = 1
+    r = orbset.solve(h, 5)
+    assert r.open_shell_degenerate and r.degenerate == [[2, 3], [4, 5]]
+    assert r.occupations_averaged == [2, 1.5, 1.5, 0, 0, 0]
+    np.testing.assert_allclose(r.populations_averaged, [5 / 6] * 6, atol=1e-6)
+    np.testing.assert_allclose(r.charges_averaged, [1 / 6] * 6, atol=1e-6)
+    # Free valence: √3 less the two bonds' averaged orders, each 1/3 from
+    # the full lowest level and 1.5 × 1/6 from the pair.
+    np.testing.assert_allclose(r.free_valence_averaged, [math.sqrt(3) - 2 * (1 / 3 + 1 / 4)] * 6, atol=1e-6)
+    assert all(r.to_dict()[k] == getattr(r, k) for k in ("occupations_averaged", "populations_averaged",
+                                                          "charges_averaged", "free_valence_averaged"))
+
+
 def test_solve_many_equals_solve_on_any_number_of_threads():
     rng = np.random.default_rng(7)
     # 200 blocks: the threads share several batches, the last one short.
