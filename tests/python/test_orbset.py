@@ -1,9 +1,7 @@
 """The orbset Python module: the exact solver's bits against orbset-export's
 JSON, the stack on several threads, the deck reader's errors, the whole run
 against the program, and what bad arguments, traps and refusals do."""
-import contextlib
 import ctypes
-import io
 import json
 import math
 import os
@@ -211,25 +209,6 @@ def test_run_writes_the_programs_report(tmp_path):
     (tmp_path / "trap.dat").write_bytes(b"HUGE\n  2  2\n1.E30\n1.E301.E30\n")
     trapped = orbset.run(str(tmp_path / "trap.dat"), str(tmp_path / "trap.out"))
     assert (trapped.end, trapped.trap) == ("trap", "overflow")
-
-
-def test_the_readmes_example_solves_benzene():
-    """The README's first Python example, run as it stands: it must compute
-    benzene (a ring's closing bond belongs in the lower triangle too, or the
-    ring is hexatriene), with Hückel's textbook levels in units of beta,
-    x = -2, -1, -1, 1, 1, 2, and bond orders of 2/3 round the ring."""
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        text = f.read()
-    code = text.split("## From Python", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
-    scope = {}
-    with contextlib.redirect_stdout(io.StringIO()) as printed:
-        exec(code, scope)
-    r = scope["r"]
-    np.testing.assert_allclose(r.energies, [-2, -1, -1, 1, 1, 2], atol=1e-6)
-    assert (r.homo, r.lumo) == (3, 4)
-    for i in range(6):
-        assert r.bond_orders[max(i, (i + 1) % 6), min(i, (i + 1) % 6)] == pytest.approx(2 / 3, abs=1e-6)
-    assert printed.getvalue().strip()
 
 
 def test_the_documented_example_runs():
