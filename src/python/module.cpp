@@ -101,8 +101,15 @@ py::object solve_many(const py::handle& h_stack, const py::handle& electrons, st
   const auto blocks = static_cast<std::size_t>(a.shape(0));
   const int n = static_cast<int>(a.shape(1));
   py::module_ np = py::module_::import("numpy");
+  // Counts must be integers, as solve()'s is: a cast to int64 would cut
+  // 6.5 to 6 and read "6" as six without a word.
+  const py::array given = np.attr("asarray")(electrons);
+  const char kind = given.dtype().kind();
+  if (kind != 'i' && kind != 'u')
+    throw py::type_error("electrons must be integers, one count or one for each block, not " +
+                         py::str(given.dtype()).cast<std::string>());
   const py::array_t<long long, py::array::c_style | py::array::forcecast> ne =
-      np.attr("broadcast_to")(np.attr("asarray")(electrons, "dtype"_a = np.attr("int64")), py::make_tuple(blocks));
+      np.attr("broadcast_to")(given.attr("astype")(np.attr("int64")), py::make_tuple(blocks));
   const int workers = threads ? *threads : orbset::usable_cpus();
   if (workers < 1) throw py::value_error("threads must be at least 1");
   for (std::size_t b = 0; b < blocks; ++b)
@@ -273,7 +280,7 @@ ends that one Result (end "refused" or "trap", reason in words); the
 interpreter and its floating-point state carry on unchanged.)");
   m.def("solve_many", &solve_many, "h_stack"_a, "electrons"_a, "threads"_a = py::none(),
         R"(Computes a stack of blocks, h_stack of shape (m, n, n), with electrons one
-count or m counts, on `threads` threads (default: the processors this process
+integer count or m of them, on `threads` threads (default: the processors this process
 may run on), with the GIL released. Returns a namespace of arrays with the
 block as their leading axis (NaN for a block that did not end normally) and
 the lists ends, reasons, flags and traps (the exception that trapped, or

@@ -130,6 +130,10 @@ def test_bad_arguments_raise():
         (lambda: orbset.solve(np.zeros((2, 2)), 2, "x" * 69), ValueError),
         (lambda: orbset.solve_many(np.zeros((2, 3, 3)), [1, 2, 3]), ValueError),
         (lambda: orbset.solve_many(np.zeros((2, 3, 3)), 2, threads=0), ValueError),
+        # counts that are not integers, which a cast would cut or read
+        (lambda: orbset.solve_many(np.zeros((2, 3, 3)), 2.5), TypeError),
+        (lambda: orbset.solve_many(np.zeros((2, 3, 3)), np.array([2.9, 1.1])), TypeError),
+        (lambda: orbset.solve_many(np.zeros((2, 3, 3)), "2"), TypeError),
         (lambda: orbset.solve_many(np.zeros((3, 3)), 2), ValueError),
         # numpy would drop the imaginary parts and solve another matrix
         (lambda: orbset.solve(np.eye(2) + 1j * np.array([[0, 1], [-1, 0]]), 2), TypeError),
