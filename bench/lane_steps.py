@@ -22,19 +22,11 @@ stores, so single rotations near a threshold may differ. Run with
 import math
 import sys
 
-import numpy as np
+from ring_stack import rings
 
 count = int(sys.argv[1]) if len(sys.argv) > 1 else 800
-rng = np.random.default_rng(1)
-n = 12
-# The stack of python_stack.py: the same generator, seed and order of draws.
-full = 20000
-stack = np.zeros((full, n, n))
-for i in range(n):
-    stack[:, (i + 1) % n, i] = rng.uniform(0.7, 1.1, full)
-    stack[:, i, (i + 1) % n] = stack[:, (i + 1) % n, i]
-stack[:, np.arange(n), np.arange(n)] = rng.uniform(0, 1.5, (full, n)) * (rng.uniform(size=(full, n)) < 0.2)
-stack = stack[:count]
+stack = rings()[:count]
+n = stack.shape[1]
 pairs = [(l, m) for l in range(n) for m in range(l + 1, n)]
 
 

@@ -13,17 +13,11 @@ import time
 import numpy as np
 
 import orbset
+from ring_stack import rings
 
 rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-rng = np.random.default_rng(1)
-count, n = 20000, 12
-# Rings of 12 with random heteroatom-like diagonals and bond strengths:
-# what a screening set's pi systems look like to the solver.
-stack = np.zeros((count, n, n))
-for i in range(n):
-    stack[:, (i + 1) % n, i] = rng.uniform(0.7, 1.1, count)
-    stack[:, i, (i + 1) % n] = stack[:, (i + 1) % n, i]
-stack[:, np.arange(n), np.arange(n)] = rng.uniform(0, 1.5, (count, n)) * (rng.uniform(size=(count, n)) < 0.2)
+stack = rings()
+count, n = stack.shape[0], stack.shape[1]
 electrons = np.full(count, n)
 cpus = len(os.sched_getaffinity(0))
 
